@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -14,6 +16,12 @@ namespace quorvel {
 
 class DatePicker;
 class PageControl;
+class TickGrid;
+namespace fb {
+class Database;
+class Query;
+class Transaction;
+} // namespace fb
 
 // The wizard window: heading strip, four pages with Next and Back, the guidance memo on
 // the right and the status bar. Components are public, as on a form, so that the steps
@@ -45,6 +53,14 @@ public:
     QPushButton* cxButton1 = nullptr;
     QStatusBar* sb = nullptr;
     QLabel* sbPanel0 = nullptr;
+    TickGrid* Ins = nullptr;      // page 1: insurance companies
+    TickGrid* GPGrid = nullptr;   // page 2: GP referral values
+    TickGrid* ConsGrid = nullptr; // page 3: consultant referral values
+
+    // The connection and the three lists, each read inside a transaction of its own
+    std::unique_ptr<fb::Database> DB;
+    std::unique_ptr<fb::Transaction> IBTransaction1, IBTransaction2, IBTransaction3;
+    std::unique_ptr<fb::Query> Insurance, GP, Cons;
 
     // State
     bool ShowLogin = false;
@@ -62,6 +78,21 @@ public:
     void backClick();
     void cxPageControl1PageChanging(int newIndex, bool& allowChange);
     void LoginAndConnect();
+    // The part of the login after the chooser: keeps the choice, sets the connection's name
+    // and parameters and connects; a refusal is shown in an information box.
+    void Connect(const QString& server, const QString& database, const QString& user, const QString& password);
+    void cxButton1Click();
+
+    // Connection and list handlers
+    void DBAfterConnect();
+    void DBBeforeDisconnect();
+    void DBAfterDisconnect();
+    void InsuranceBeforeOpen();
+    void InsuranceAfterClose();
+    void GPBeforeOpen();
+    void GPAfterClose();
+    void ConsBeforeOpen();
+    void ConsAfterClose();
 
     // Text of the status bar's one panel.
     QString statusText() const;
@@ -74,6 +105,8 @@ protected:
 private:
     void buildLayout();
     void buildDatePage();
+    void buildGrids();
+    void buildConnection();
     bool closed_ = false;
     bool placed_ = false;
 };
