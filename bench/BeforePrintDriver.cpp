@@ -2,10 +2,10 @@
 
 #include "Samples.h"
 
-#include "main/SelectionCriteria.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
+#include "report/SelectionCriteria.h"
 #include "report/TfrmReport.h"
 
 namespace quorvel::bench {
@@ -18,7 +18,7 @@ BeforePrintDriver::BeforePrintDriver(fb::Database& db, const Selection& selectio
 std::unique_ptr<TfrmReport> BeforePrintDriver::holder() const
 {
     // The criteria as the Report step builds them from the ticks.
-    auto holder = std::make_unique<TfrmReport>(db_);
+    auto holder = std::make_unique<TfrmReport>(db_, RegionalSettings::fromSystem());
     holder->CompanyInList = criteria::inList(criteria::companyEntries(selection_.companies));
     holder->GPInList = criteria::inList(criteria::referralEntries(selection_.gpReferrals));
     holder->ConsultantInList = criteria::inList(criteria::referralEntries(selection_.consultantReferrals));

@@ -2,7 +2,7 @@
 
 #include "Samples.h"
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 
 #include <QFile>
 #include <QTemporaryFile>

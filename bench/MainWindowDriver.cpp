@@ -4,9 +4,9 @@
 
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"
-#include "platform/app/Error.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TickGrid.h"
+#include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
@@ -48,7 +48,7 @@ Statement statementOf(const QString& label, const fb::Query& query)
 
 MainWindowDriver::MainWindowDriver()
     : messages_(std::make_unique<ThrowingMessages>()),
-      seams_(std::make_unique<ScopedSeams>(Seams{nullptr, messages_.get(), nullptr})),
+      seams_(std::make_unique<ScopedSeams>(Seams{nullptr, messages_.get(), nullptr, nullptr})),
       window_(std::make_unique<TfrmMain>())
 {
 }

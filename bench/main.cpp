@@ -20,7 +20,7 @@
 
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "MainWindowDriver.h"
 
 #include "platform/app/Application.h"
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 
 #include <cstdio>
 

@@ -146,13 +146,15 @@ void TfrmMain::buildDatePage()
     Label1 = new QLabel(QStringLiteral("Start Date:"), cxTabSheet4);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(29, 44, 54, 15);
-    StartDate = new DatePicker(cxTabSheet4);
+    // The same short date format as the report's period line.
+    const QString dateFormat = seams().regional->settings().shortDateFormat;
+    StartDate = new DatePicker(dateFormat, cxTabSheet4);
     StartDate->setObjectName(QStringLiteral("StartDate"));
     StartDate->setGeometry(112, 40, 186, 23);
     Label2 = new QLabel(QStringLiteral("End date:"), cxTabSheet4);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(29, 93, 49, 15);
-    Enddate = new DatePicker(cxTabSheet4);
+    Enddate = new DatePicker(dateFormat, cxTabSheet4);
     Enddate->setObjectName(QStringLiteral("Enddate"));
     Enddate->setGeometry(112, 89, 186, 23);
     Label1->setBuddy(StartDate);

@@ -2,9 +2,9 @@
 #include "main/TfrmMain.h"
 
 #include "login/TfrmLogIn.h"
-#include "platform/app/Error.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TickGrid.h"
+#include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"

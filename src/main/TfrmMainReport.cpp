@@ -1,11 +1,11 @@
 // Report: the ticked records become the selection criteria, and one report holder
 // previews the statistics for them.
-#include "main/SelectionCriteria.h"
 #include "main/TfrmMain.h"
 
 #include "platform/app/DatePicker.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TickGrid.h"
+#include "report/SelectionCriteria.h"
 #include "report/TfrmReport.h"
 
 #include <QCoreApplication>
@@ -55,7 +55,7 @@ void TfrmMain::cxButton1Click()
     const QString consultantInList = criteria::inList(criteria::referralEntries(*ConsultantReferrals));
 
     seams().cursor->setHourglass();
-    auto holder = std::make_unique<TfrmReport>(*DB); // no owner: released below, whatever happens
+    auto holder = std::make_unique<TfrmReport>(*DB, seams().regional->settings()); // no owner: released below, whatever happens
     try {
         holder->CompanyInList = companyInList;
         holder->GPInList = gpInList;

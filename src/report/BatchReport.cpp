@@ -1,13 +1,14 @@
 #include "report/BatchReport.h"
 
-#include "main/SelectionCriteria.h"
-#include "platform/app/Error.h"
+#include "platform/app/Seams.h"
+#include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/DisplayList.h"
 #include "platform/reporting/Painter.h"
 #include "report/NarrativeTexts.h"
+#include "report/SelectionCriteria.h"
 #include "report/TfrmReport.h"
 
 #include <QCommandLineParser>
@@ -193,7 +194,7 @@ int run(const Request& request)
     db.setDatabaseName(request.database);
     db.open();
 
-    TfrmReport holder(db);
+    TfrmReport holder(db, seams().regional->settings());
     holder.CompanyInList = criteria::inList(criteria::companyEntries(request.companies));
     holder.GPInList = criteria::inList(criteria::referralEntries(request.gpReferrals));
     holder.ConsultantInList = criteria::inList(criteria::referralEntries(request.consultantReferrals));

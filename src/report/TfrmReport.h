@@ -27,7 +27,7 @@ struct PracticeRow;
 // never shown itself; only the report's preview window is.
 class TfrmReport {
 public:
-    explicit TfrmReport(fb::Database& db, RegionalSettings regional = RegionalSettings::fromSystem());
+    TfrmReport(fb::Database& db, RegionalSettings regional);
     ~TfrmReport();
     TfrmReport(const TfrmReport&) = delete;
     TfrmReport& operator=(const TfrmReport&) = delete;

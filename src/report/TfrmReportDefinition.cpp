@@ -2,6 +2,7 @@
 // empty page footer. One row per element, as the layout is drawn up.
 #include "report/TfrmReport.h"
 
+#include "platform/app/ErrorHandler.h"
 #include "platform/firebird/Query.h"
 #include "platform/reporting/Generator.h"
 #include "platform/reporting/Painter.h"
@@ -147,7 +148,7 @@ void TfrmReport::defineReport()
     r.bands = {detail, footer, title};
 }
 
-void TfrmReport::preview() { reporting::preview(*QuickRep1); }
+void TfrmReport::preview() { reporting::preview(*QuickRep1, handleException); }
 
 void TfrmReport::generate(reporting::PageStore& store)
 {

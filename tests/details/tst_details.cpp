@@ -1,5 +1,6 @@
 // The credentials dialog: its defined window, Ok following the password text, Enter, Ok and
 // the close box, and the two texts it hands on.
+#include "FakeSeams.h"
 #include "TestSupport.h"
 #include "details/TfrmDetails.h"
 #include "platform/app/Application.h"

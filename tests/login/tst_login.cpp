@@ -1,6 +1,7 @@
 // The database chooser: the tree it builds from the settings and the disk, double clicks on
 // databases and elsewhere, Cancel and the close box, the credentials handed back, and the
 // tree's own behaviour (AutoExpand, HotTrack, images, read-only).
+#include "FakeSeams.h"
 #include "TestSupport.h"
 #include "details/TfrmDetails.h"
 #include "login/TfrmLogIn.h"

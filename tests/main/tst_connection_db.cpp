@@ -1,6 +1,7 @@
 // The main window's connection: attach, the three lists, refusals, and closing.
-#include "../fixtures/TinyPractice.h"
+#include "FakeSeams.h"
 #include "TestSupport.h"
+#include "fixtures/TinyPractice.h"
 #include "main/TfrmMain.h"
 #include "platform/app/TickGrid.h"
 #include "platform/firebird/Database.h"

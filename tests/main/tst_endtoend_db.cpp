@@ -1,8 +1,9 @@
 // From ticks to report: log in through the settings file and both dialogs, tick companies and
 // referral values, choose the period, press Report and read the preview's pages.
-#include "../fixtures/TinyPractice.h"
+#include "FakeSeams.h"
 #include "TestSupport.h"
 #include "details/TfrmDetails.h"
+#include "fixtures/TinyPractice.h"
 #include "login/TfrmLogIn.h"
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"

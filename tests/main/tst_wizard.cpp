@@ -1,4 +1,5 @@
 // The wizard window: start state, navigation, guidance texts, default period, closing.
+#include "FakeSeams.h"
 #include "TestSupport.h"
 #include "main/GuidanceTexts.h"
 #include "main/TfrmMain.h"

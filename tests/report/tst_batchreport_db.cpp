@@ -1,7 +1,7 @@
 // The batch report: the same report as the wizard's, written to PDF and JSON from the
 // command line, with its exit statuses.
-#include "../fixtures/TinyPractice.h"
 #include "TestSupport.h"
+#include "fixtures/TinyPractice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,9 @@
 // The four statistics queries of the report holder against the tiny practice database,
 // whose figures are worked out by hand in fixtures/TinyPractice.h.
-#include "../fixtures/TinyPractice.h"
+#include "FakeSeams.h"
 #include "TestSupport.h"
-#include "platform/app/Error.h"
+#include "fixtures/TinyPractice.h"
+#include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
@@ -72,7 +73,7 @@ private slots:
         const tiny::PeriodFigures& period = which == 0 ? tiny::quarter : tiny::newYearsDay;
         test::FakeSeams fakes;
         fakes.cursor.setHourglass();
-        TfrmReport holder(db_);
+        TfrmReport holder(db_, RegionalSettings{});
         select(holder, period);
         bool print = true;
         holder.QuickRep1BeforePrint(print);
@@ -93,7 +94,7 @@ private slots:
     {
         // The bounds travel as timestamps at midnight: a treatment dated on the end day counts.
         test::FakeSeams fakes;
-        TfrmReport holder(db_);
+        TfrmReport holder(db_, RegionalSettings{});
         select(holder, tiny::quarter);
         bool print = true;
         holder.QuickRep1BeforePrint(print);
@@ -104,7 +105,7 @@ private slots:
     void secondRunRestartsTheSelectionTransactionsAndKeepsThePracticeOne()
     {
         test::FakeSeams fakes;
-        TfrmReport holder(db_);
+        TfrmReport holder(db_, RegionalSettings{});
         select(holder, tiny::quarter);
         bool print = true;
         holder.QuickRep1BeforePrint(print);
@@ -141,7 +142,7 @@ private slots:
         QFETCH(QString, consultants);
         QFETCH(int, openQueries);
         test::FakeSeams fakes;
-        TfrmReport holder(db_);
+        TfrmReport holder(db_, RegionalSettings{});
         holder.CompanyInList = companies;
         holder.GPInList = gp;
         holder.ConsultantInList = consultants;
@@ -164,7 +165,7 @@ private slots:
     {
         test::FakeSeams fakes;
         fb::Database closed;
-        TfrmReport holder(closed);
+        TfrmReport holder(closed, RegionalSettings{});
         select(holder, tiny::quarter);
         bool print = true;
         try {

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 
 #include <QApplication>
 #include <QDir>

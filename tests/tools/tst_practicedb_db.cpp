@@ -1,8 +1,8 @@
 // make-practice-db against the real server: the tiny database holds the rows its fixture
 // header documents, text keeps its bytes, and a seed always gives the same generated practice.
-#include "../fixtures/TinyPractice.h"
 #include "TestSupport.h"
-#include "platform/app/Error.h"
+#include "fixtures/TinyPractice.h"
+#include "platform/core/Error.h"
 
 #include <QProcess>
 #include <QtTest>

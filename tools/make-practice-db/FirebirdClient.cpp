@@ -1,6 +1,6 @@
 #include "FirebirdClient.h"
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 
 #include <cstring>
 

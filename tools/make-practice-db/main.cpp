@@ -7,7 +7,7 @@
 #include "PracticeData.h"
 #include "PracticeWriter.h"
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,11 +11,11 @@
 #include "login/TfrmLogIn.h"
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
-#include "platform/app/Error.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/Look.h"
 #include "platform/app/TickGrid.h"
 #include "platform/app/TreeView.h"
+#include "platform/core/Error.h"
 #include "platform/reporting/PreviewWindow.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "platform/app/ErrorHandler.h"
 
-#include "platform/app/Error.h"
 #include "platform/app/Seams.h"
+#include "platform/core/Error.h"
 
 namespace quorvel {
 

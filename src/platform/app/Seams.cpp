@@ -29,6 +29,11 @@ public:
     }
 };
 
+class SystemRegional final : public Regional {
+public:
+    RegionalSettings settings() const override { return RegionalSettings::fromSystem(); }
+};
+
 // The application-wide pointer: one override at a time, as the program only ever
 // switches between the hourglass and the default.
 class ApplicationCursor final : public Cursor {
@@ -60,7 +65,8 @@ Seams& seams()
     static SystemClock clock;
     static SystemMessageBoxes messages;
     static ApplicationCursor cursor;
-    static Seams current{&clock, &messages, &cursor};
+    static SystemRegional regional;
+    static Seams current{&clock, &messages, &cursor, &regional};
     return current;
 }
 
@@ -72,6 +78,8 @@ ScopedSeams::ScopedSeams(Seams replacement) : saved_(seams())
         seams().messages = replacement.messages;
     if (replacement.cursor)
         seams().cursor = replacement.cursor;
+    if (replacement.regional)
+        seams().regional = replacement.regional;
 }
 
 ScopedSeams::~ScopedSeams() { seams() = saved_; }

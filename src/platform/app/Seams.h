@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/regional/RegionalSettings.h"
+
 #include <QDate>
 #include <QString>
 
@@ -33,12 +35,21 @@ public:
     virtual bool isHourglass() const = 0;
 };
 
+// The user's regional settings (date and money formats), read when a window or a report
+// is made.
+class Regional {
+public:
+    virtual ~Regional() = default;
+    virtual RegionalSettings settings() const = 0;
+};
+
 // The seams in force. The defaults talk to the real system; tests install their own
 // and give the old ones back when done (see ScopedSeams).
 struct Seams {
     Clock* clock;
     MessageBoxes* messages;
     Cursor* cursor;
+    Regional* regional;
 };
 
 Seams& seams();

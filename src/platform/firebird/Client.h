@@ -1,7 +1,7 @@
 #pragma once
 
 // The Firebird client's object API, for the layer's own files only.
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Transaction.h"
 

@@ -1,6 +1,6 @@
 #include "platform/registry/RegFile.h"
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 
 #include <QFile>
 #include <QStringDecoder>

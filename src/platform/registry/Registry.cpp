@@ -1,6 +1,6 @@
 #include "platform/registry/Registry.h"
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 #include "platform/registry/RegistryStore.h"
 
 #include <QDir>

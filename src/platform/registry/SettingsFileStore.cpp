@@ -2,7 +2,7 @@
 
 #ifndef Q_OS_WIN
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 #include "platform/registry/RegFile.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"

@@ -2,7 +2,7 @@
 
 #ifdef Q_OS_WIN
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 #include "platform/registry/RegistryStore.h"
 
 #include <qt_windows.h>

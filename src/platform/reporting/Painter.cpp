@@ -1,6 +1,6 @@
 #include "platform/reporting/Painter.h"
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 
 #include <QPainter>
 #include <QPdfWriter>

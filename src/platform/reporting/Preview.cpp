@@ -12,11 +12,11 @@
 
 namespace quorvel::reporting {
 
-void preview(Report& report)
+void preview(Report& report, ErrorReporter reportError)
 {
     QCoreApplication::processEvents();
 
-    QPointer<PreviewWindow> window = new PreviewWindow(report);
+    QPointer<PreviewWindow> window = new PreviewWindow(report, std::move(reportError));
     // Whatever way the call ends, the window goes with it: it must never act on a report
     // its owner has freed.
     auto dispose = qScopeGuard([&] {

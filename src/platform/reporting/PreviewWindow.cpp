@@ -1,7 +1,6 @@
 #include "platform/reporting/PreviewWindow.h"
 
-#include "platform/app/Error.h"
-#include "platform/app/ErrorHandler.h"
+#include "platform/core/Error.h"
 #include "platform/reporting/Generator.h"
 #include "platform/reporting/Painter.h"
 
@@ -25,7 +24,8 @@
 
 namespace quorvel::reporting {
 
-PreviewWindow::PreviewWindow(Report& report, QWidget* parent) : QMainWindow(parent), report_(&report)
+PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget* parent)
+    : QMainWindow(parent), report_(&report), reportError_(std::move(reportError))
 {
     setWindowTitle(QStringLiteral("Report Preview : ") + report.title);
     const QPageSize paper(report.paperSize, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
@@ -49,7 +49,13 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent) : QMainWindow(pare
         auto* action = new QAction(text, this);
         action->setShortcuts(keys);
         // Each command runs as an event handler: nothing it throws crosses the event loop.
-        connect(action, &QAction::triggered, this, [run = std::move(run)] { guarded(run); });
+        connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+            try {
+                run();
+            } catch (...) {
+                reportFailure(std::current_exception());
+            }
+        });
         bar->addAction(action);
         actions_[command] = action;
     };
@@ -190,7 +196,13 @@ void PreviewWindow::print()
         }
     }
     if (failure)
-        handleException(failure);
+        reportFailure(failure);
+}
+
+void PreviewWindow::reportFailure(std::exception_ptr failure) noexcept
+{
+    if (reportError_)
+        reportError_(std::move(failure));
 }
 
 void PreviewWindow::printTo(QPrinter& printer, const PageStore& pages)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/reporting/DisplayList.h"
+#include "platform/reporting/ErrorReporter.h"
 #include "platform/reporting/Report.h"
 
 #include <QMainWindow>
@@ -34,7 +35,8 @@ public:
         Close
     };
 
-    explicit PreviewWindow(Report& report, QWidget* parent = nullptr);
+    // A command's failure goes to reportError.
+    PreviewWindow(Report& report, ErrorReporter reportError, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     PageStore& store() { return store_; }
@@ -69,7 +71,10 @@ private:
     QPrinter* printPrinter();
     void printTo(QPrinter& printer, const PageStore& pages);
 
+    void reportFailure(std::exception_ptr failure) noexcept;
+
     Report* report_;
+    ErrorReporter reportError_;
     PageStore store_;
     QPrinter previewPrinter_{QPrinter::HighResolution};
     QPrinter ownPrinter_{QPrinter::HighResolution};

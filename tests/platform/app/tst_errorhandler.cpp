@@ -1,8 +1,9 @@
 // The top-level error handler: the error box's text, and exceptions thrown in handlers.
+#include "FakeSeams.h"
 #include "TestSupport.h"
 #include "platform/app/Application.h"
-#include "platform/app/Error.h"
 #include "platform/app/ErrorHandler.h"
+#include "platform/core/Error.h"
 
 #include <QPushButton>
 #include <QtTest>

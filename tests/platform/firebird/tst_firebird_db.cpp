@@ -3,7 +3,7 @@
 
 #include "FirebirdFixture.h"
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"

@@ -1,6 +1,6 @@
 // The settings file's format: encodings, line ends, escapes, value types, continuation lines,
 // what is ignored, and the message that names the file and line of a malformed entry.
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 #include "platform/registry/RegFile.h"
 
 #include <QStringEncoder>

@@ -1,7 +1,7 @@
 // The settings accessor over the settings file: opening keys by absolute and relative paths,
 // reading values as text, the order of value names, where the file lives, and a missing or
 // malformed file.
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 #include "platform/registry/Registry.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 // Laying a report out: band order, stretching paragraphs, pagination, size rules, print steps.
 #include "CountedRows.h"
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 #include "platform/reporting/Generator.h"
 
 #include <QFontInfo>

@@ -2,8 +2,7 @@
 // happens when a step of a generation fails or the window closes while one runs.
 #include "CountedRows.h"
 #include "TestSupport.h"
-#include "platform/app/Application.h"
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 #include "platform/reporting/Preview.h"
 #include "platform/reporting/PreviewWindow.h"
 
@@ -88,6 +87,17 @@ struct Fixture {
     bool failFigure = false;
     std::function<void()> afterBeforePrint;
     std::function<void()> afterRow;
+    // The messages of the failures the preview window reported to its owner.
+    QStringList errors;
+    ErrorReporter reportError = [this](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Error& e) {
+            errors << e.message();
+        } catch (...) {
+            errors << QStringLiteral("(not an Error)");
+        }
+    };
 };
 
 QList<PreviewWindow*> previewWindows()
@@ -181,7 +191,7 @@ private slots:
                 w.close();
             closedByCommand = !w.isVisible();
         });
-        preview(f.report);
+        preview(f.report, f.reportError);
 
         QCOMPARE(title, QStringLiteral("Report Preview : "));
         QVERIFY(maximised);
@@ -230,7 +240,7 @@ private slots:
                 pagesAfterTurning = w.previewWidget()->pageCount();
             },
             3);
-        preview(f.report);
+        preview(f.report, f.reportError);
 
         QCOMPARE(statuses, (QStringList{"Page 1 of 3", "Page 3 of 3", "Page 2 of 3", "Page 1 of 3",
                                         "Page 2 of 3", "Page 3 of 3", "Page 3 of 3"}));
@@ -254,7 +264,7 @@ private slots:
             << QStringList{"Figure 1"} << QStringList{};
         QTest::newRow("a failing print step: what was drawn is printed, the error is shown")
             << true << QStringList{"Quorvel Statistics"} << QStringList{"Figure", "Row", "End of report"}
-            << QStringList{"Figures are not available."};
+            << QStringList{"Figures are not available"};
     }
 
     void printing()
@@ -263,7 +273,6 @@ private slots:
         QFETCH(QStringList, printed);
         QFETCH(QStringList, notPrinted);
         QFETCH(QStringList, errors);
-        test::FakeSeams fakes;
         QTemporaryDir folder;
         const QString pdf = folder.filePath(QStringLiteral("print.pdf"));
         Fixture f;
@@ -284,7 +293,7 @@ private slots:
             shownAfter = w.store().pages.value(0).plainText();
             statusAfter = w.statusText();
         });
-        preview(f.report);
+        preview(f.report, f.reportError);
 
         QCOMPARE(f.beforePrints, 2);
         QCOMPARE(f.figurePrints, 2);
@@ -298,7 +307,7 @@ private slots:
             QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" is missing from:\n") + text));
         for (const QString& line : notPrinted)
             QVERIFY2(!text.contains(line), qPrintable(line + QStringLiteral(" was printed:\n") + text));
-        QCOMPARE(fakes.messages.errors, errors);
+        QCOMPARE(f.errors, errors);
     }
 
     // The setup dialog works on the window's printer, so what is chosen there (here set
@@ -331,7 +340,7 @@ private slots:
                 w.setPrinterForTesting(nullptr);
             },
             3);
-        preview(f.report);
+        preview(f.report, f.reportError);
 
         QCOMPARE(dialogPrinter, &printer);
         QCOMPARE(f.beforePrints, 2);
@@ -350,7 +359,6 @@ private slots:
     {
         if (!QPrinterInfo::availablePrinterNames().isEmpty())
             QSKIP("a printer is installed on this machine");
-        test::FakeSeams fakes;
         Fixture f;
         QObject context;
         QStringList windowsWhilePrinting;
@@ -368,12 +376,12 @@ private slots:
             QCoreApplication::processEvents();
             windowsWhilePrinting = test::openTopLevelWindows();
         });
-        preview(f.report);
+        preview(f.report, f.reportError);
 
         QCOMPARE(f.beforePrints, 1);
         QVERIFY(!dialogShown);
         QCOMPARE(windowsWhilePrinting.size(), 1);
-        QVERIFY(fakes.messages.errors.isEmpty());
+        QVERIFY(f.errors.isEmpty());
     }
 
     void failingGenerationEndsThePreview_data()
@@ -397,7 +405,7 @@ private slots:
         whenShown(&context, QString(), [](PreviewWindow&) {}); // would end a preview that waited
         QString thrown;
         try {
-            preview(f.report);
+            preview(f.report, f.reportError);
         } catch (const Error& e) {
             thrown = e.message();
         }
@@ -429,7 +437,7 @@ private slots:
             f.afterRow = closeSoon;
         else
             f.afterBeforePrint = closeSoon;
-        preview(f.report); // returns without anyone closing the window again
+        preview(f.report, f.reportError); // returns without anyone closing the window again
 
         QCOMPARE(f.figurePrints, figurePrints);
         QCOMPARE(f.rowPrints, rowPrints);
@@ -447,10 +455,10 @@ private slots:
                 events << (w.isVisible() ? QStringLiteral("first open") : QStringLiteral("first gone"));
                 w.close(); // the first window closes while the second still waits
             });
-            preview(second.report);
+            preview(second.report, second.reportError);
             events << QStringLiteral("second returned");
         });
-        preview(first.report);
+        preview(first.report, first.reportError);
         events << QStringLiteral("first returned");
 
         QCOMPARE(events, (QStringList{"first open", "second returned", "first returned"}));
@@ -466,7 +474,7 @@ private slots:
         QObject context;
         bool returned = false;
         QTimer::singleShot(0, &context, [&] {
-            preview(f.report);
+            preview(f.report, f.reportError);
             returned = true;
         });
         whenShown(
@@ -480,7 +488,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    Application app(argc, argv);
+    QApplication app(argc, argv);
     PreviewTest test;
     return QTest::qExec(&test, argc, argv);
 }

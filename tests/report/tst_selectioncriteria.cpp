@@ -1,6 +1,6 @@
 // The selection criteria: IN-list texts and the conversion of a null value.
-#include "main/SelectionCriteria.h"
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
+#include "report/SelectionCriteria.h"
 
 #include <QtTest>
 

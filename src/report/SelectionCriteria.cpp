@@ -1,6 +1,6 @@
-#include "main/SelectionCriteria.h"
+#include "report/SelectionCriteria.h"
 
-#include "platform/app/Error.h"
+#include "platform/core/Error.h"
 
 namespace quorvel::criteria {
 
