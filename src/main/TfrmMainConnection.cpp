@@ -104,7 +104,6 @@ void TfrmMain::buildConnection()
         list->setDatabase(DB.get());
         list->setTransaction(transaction);
         list->setSql(sql);
-        list->setFetchAll(true);
         list->beforeOpen = [beforeOpen](fb::Query&) { beforeOpen(); };
         list->afterClose = [afterClose](fb::Query&) { afterClose(); };
         return list;

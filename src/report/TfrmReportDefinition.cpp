@@ -86,7 +86,7 @@ void TfrmReport::defineReport()
         return [this, handler](QString& value) { (this->*handler)(value); };
     };
     auto count = [](fb::Query& q, const char* column) {
-        return [&q, column] { return q.fieldByName(QString::fromLatin1(column)).displayText(); };
+        return [&q, column] { return q.fieldByName(QString::fromLatin1(column)).asString(); };
     };
     auto money = [this](fb::Query& q) { return [this, &q] { return subtotalText(q); }; };
 

@@ -153,7 +153,8 @@ private slots:
             holder.QuickRep1BeforePrint(print);
             QFAIL("the statement was accepted");
         } catch (const Error& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("Token unknown")), qPrintable(e.message()));
+            QCOMPARE(e.server().sqlCode, -104); // the server cannot parse the statement
+            QCOMPARE(e.server().sqlState, QStringLiteral("42000"));
         }
         const fb::Query* queries[] = {holder.IBQuery1.get(), holder.IBQuery2.get(), holder.IBQuery3.get(),
                                       holder.IBQuery4.get()};

@@ -8,62 +8,25 @@ namespace quorvel::practicedb {
 
 namespace {
 
-using Firebird::FbException;
 using Firebird::ThrowStatusWrapper;
-
-Firebird::IMaster* master()
-{
-    static Firebird::IMaster* const instance = Firebird::fb_get_master_interface();
-    return instance;
-}
-
-// A status wrapper that owns its IStatus, so a thrown FbException never leaks it.
-class Status {
-public:
-    Status() : status_(master()->getStatus()), wrapper_(status_) {}
-    ~Status() { status_->dispose(); }
-    Status(const Status&) = delete;
-    Status& operator=(const Status&) = delete;
-    ThrowStatusWrapper* get() { return &wrapper_; }
-
-private:
-    Firebird::IStatus* status_;
-    ThrowStatusWrapper wrapper_;
-};
-
-[[noreturn]] void rethrow(const FbException& exception)
-{
-    char text[2048];
-    master()->getUtilInterface()->formatStatus(text, sizeof text, exception.getStatus());
-    throw Error(QString::fromLocal8Bit(text));
-}
-
-// Runs a client call and turns the client's exception into ours.
-template <typename Call> auto guarded(Call&& call)
-{
-    try {
-        return call();
-    } catch (const FbException& exception) {
-        rethrow(exception);
-    }
-}
+using fb::call;
+using fb::master;
 
 std::vector<unsigned char> connectionParameters(const Credentials& credentials, bool creating)
 {
-    return guarded([&] {
-        Status status;
-        Handle<Firebird::IXpbBuilder> dpb(master()->getUtilInterface()->getXpbBuilder(
-            status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
-        dpb->insertString(status.get(), isc_dpb_user_name, credentials.user.c_str());
-        dpb->insertString(status.get(), isc_dpb_password, credentials.password.c_str());
-        dpb->insertString(status.get(), isc_dpb_lc_ctype, "NONE");
+    return call([&](ThrowStatusWrapper* status) {
+        Handle<Firebird::IXpbBuilder> dpb(fb::util()->getXpbBuilder(
+            status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+        dpb->insertString(status, isc_dpb_user_name, credentials.user.c_str());
+        dpb->insertString(status, isc_dpb_password, credentials.password.c_str());
+        dpb->insertString(status, isc_dpb_lc_ctype, "NONE");
         if (creating) {
-            dpb->insertInt(status.get(), isc_dpb_page_size, 8192);
-            dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
-            dpb->insertString(status.get(), isc_dpb_set_db_charset, "NONE");
+            dpb->insertInt(status, isc_dpb_page_size, 8192);
+            dpb->insertInt(status, isc_dpb_sql_dialect, 3);
+            dpb->insertString(status, isc_dpb_set_db_charset, "NONE");
         }
-        const unsigned char* bytes = dpb->getBuffer(status.get());
-        return std::vector<unsigned char>(bytes, bytes + dpb->getBufferLength(status.get()));
+        const unsigned char* bytes = dpb->getBuffer(status);
+        return std::vector<unsigned char>(bytes, bytes + dpb->getBufferLength(status));
     });
 }
 
@@ -78,9 +41,8 @@ Firebird::IProvider* provider()
 Attachment Attachment::create(const std::string& connectString, const Credentials& credentials)
 {
     const std::vector<unsigned char> dpb = connectionParameters(credentials, true);
-    return guarded([&] {
-        Status status;
-        return Attachment(provider()->createDatabase(status.get(), connectString.c_str(),
+    return call([&](ThrowStatusWrapper* status) {
+        return Attachment(provider()->createDatabase(status, connectString.c_str(),
                                                      static_cast<unsigned>(dpb.size()), dpb.data()));
     });
 }
@@ -88,9 +50,8 @@ Attachment Attachment::create(const std::string& connectString, const Credential
 Attachment Attachment::attach(const std::string& connectString, const Credentials& credentials)
 {
     const std::vector<unsigned char> dpb = connectionParameters(credentials, false);
-    return guarded([&] {
-        Status status;
-        return Attachment(provider()->attachDatabase(status.get(), connectString.c_str(),
+    return call([&](ThrowStatusWrapper* status) {
+        return Attachment(provider()->attachDatabase(status, connectString.c_str(),
                                                      static_cast<unsigned>(dpb.size()), dpb.data()));
     });
 }
@@ -100,77 +61,72 @@ Attachment::~Attachment()
     if (!attachment_)
         return;
     try {
-        Status status;
-        attachment_->detach(status.get());
-        attachment_.take(); // a successful detach released it
-    } catch (const FbException&) {
+        call([&](ThrowStatusWrapper* status) {
+            attachment_->detach(status);
+            attachment_.forget(); // a successful detach released it
+        });
+    } catch (const Error&) {
         // Leaving anyway: the handle releases the interface.
     }
 }
 
 void Attachment::drop()
 {
-    guarded([&] {
-        Status status;
-        attachment_->dropDatabase(status.get());
-        attachment_.take();
+    call([&](ThrowStatusWrapper* status) {
+        attachment_->dropDatabase(status);
+        attachment_.forget();
     });
 }
 
 void Attachment::detach()
 {
-    guarded([&] {
-        Status status;
-        attachment_->detach(status.get());
-        attachment_.take();
+    call([&](ThrowStatusWrapper* status) {
+        attachment_->detach(status);
+        attachment_.forget();
     });
 }
 
 Transaction Attachment::startTransaction()
 {
-    return guarded([&] {
-        Status status;
-        return Transaction(attachment_->startTransaction(status.get(), 0, nullptr));
+    return call([&](ThrowStatusWrapper* status) {
+        return Transaction(attachment_->startTransaction(status, 0, nullptr));
     });
 }
 
 void Attachment::execute(Transaction& transaction, std::string_view sql)
 {
-    guarded([&] {
-        Status status;
-        attachment_->execute(status.get(), transaction.get(), static_cast<unsigned>(sql.size()), sql.data(),
+    call([&](ThrowStatusWrapper* status) {
+        attachment_->execute(status, transaction.get(), static_cast<unsigned>(sql.size()), sql.data(),
                              SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
     });
 }
 
 Statement Attachment::prepare(Transaction& transaction, std::string_view sql)
 {
-    return guarded([&] {
-        Status status;
+    return call([&](ThrowStatusWrapper* status) {
         Handle<Firebird::IStatement> statement(attachment_->prepare(
-            status.get(), transaction.get(), static_cast<unsigned>(sql.size()), sql.data(), SQL_DIALECT_V6,
+            status, transaction.get(), static_cast<unsigned>(sql.size()), sql.data(), SQL_DIALECT_V6,
             Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-        Firebird::IMessageMetadata* metadata = statement->getInputMetadata(status.get());
+        Firebird::IMessageMetadata* metadata = statement->getInputMetadata(status);
         return Statement(statement.take(), metadata);
     });
 }
 
 std::int64_t Attachment::count(Transaction& transaction, std::string_view sql)
 {
-    return guarded([&] {
-        Status status;
-        Handle<Firebird::IStatement> statement(attachment_->prepare(status.get(), transaction.get(),
+    return call([&](ThrowStatusWrapper* status) {
+        Handle<Firebird::IStatement> statement(attachment_->prepare(status, transaction.get(),
                                                                     static_cast<unsigned>(sql.size()),
                                                                     sql.data(), SQL_DIALECT_V6, 0));
-        Handle<Firebird::IMessageMetadata> output(statement->getOutputMetadata(status.get()));
-        if (output->getCount(status.get()) < 1 || (output->getType(status.get(), 0) & ~1u) != SQL_INT64)
+        Handle<Firebird::IMessageMetadata> output(statement->getOutputMetadata(status));
+        if (output->getCount(status) < 1 || (output->getType(status, 0) & ~1u) != SQL_INT64)
             throw Error(QStringLiteral("make-practice-db: the query does not give a count"));
-        std::vector<unsigned char> row(output->getMessageLength(status.get()));
-        statement->execute(status.get(), transaction.get(), nullptr, nullptr, output.get(), row.data());
+        std::vector<unsigned char> row(output->getMessageLength(status));
+        statement->execute(status, transaction.get(), nullptr, nullptr, output.get(), row.data());
         std::int64_t value = 0;
-        std::memcpy(&value, row.data() + output->getOffset(status.get(), 0), sizeof value);
-        statement->free(status.get());
-        statement.take();
+        std::memcpy(&value, row.data() + output->getOffset(status, 0), sizeof value);
+        statement->free(status);
+        statement.forget();
         return value;
     });
 }
@@ -180,30 +136,30 @@ Transaction::~Transaction()
     if (!transaction_)
         return;
     try {
-        Status status;
-        transaction_->rollback(status.get());
-        transaction_.take();
-    } catch (const FbException&) {
+        call([&](ThrowStatusWrapper* status) {
+            transaction_->rollback(status);
+            transaction_.forget();
+        });
+    } catch (const Error&) {
+        // Leaving anyway: the handle releases the interface.
     }
 }
 
 void Transaction::commit()
 {
-    guarded([&] {
-        Status status;
-        transaction_->commit(status.get());
-        transaction_.take();
+    call([&](ThrowStatusWrapper* status) {
+        transaction_->commit(status);
+        transaction_.forget();
     });
 }
 
 Statement::Statement(Firebird::IStatement* statement, Firebird::IMessageMetadata* metadata)
     : statement_(statement), metadata_(metadata)
 {
-    guarded([&] {
-        Status status;
-        buffer_.assign(metadata_->getMessageLength(status.get()), 0);
+    call([&](ThrowStatusWrapper* status) {
+        buffer_.assign(metadata_->getMessageLength(status), 0);
         // Every value starts NULL until it is set.
-        for (unsigned i = 0, n = metadata_->getCount(status.get()); i < n; ++i)
+        for (unsigned i = 0, n = metadata_->getCount(status); i < n; ++i)
             setNull(i);
     });
 }
@@ -213,42 +169,41 @@ Statement::~Statement()
     if (!statement_)
         return;
     try {
-        Status status;
-        statement_->free(status.get());
-        statement_.take();
-    } catch (const FbException&) {
+        call([&](ThrowStatusWrapper* status) {
+            statement_->free(status);
+            statement_.forget();
+        });
+    } catch (const Error&) {
+        // Leaving anyway: the handle releases the interface.
     }
 }
 
 unsigned Statement::checkedType(unsigned index, unsigned expectedType) const
 {
-    return guarded([&] {
-        Status status;
-        const unsigned type = metadata_->getType(status.get(), index) & ~1u;
+    return call([&](ThrowStatusWrapper* status) {
+        const unsigned type = metadata_->getType(status, index) & ~1u;
         if (type != expectedType)
             throw Error(QStringLiteral("make-practice-db: parameter %1 has type %2, not %3")
                             .arg(index)
                             .arg(type)
                             .arg(expectedType));
-        return metadata_->getOffset(status.get(), index);
+        return metadata_->getOffset(status, index);
     });
 }
 
 void Statement::markPresent(unsigned index)
 {
-    guarded([&] {
-        Status status;
+    call([&](ThrowStatusWrapper* status) {
         const std::int16_t present = 0;
-        std::memcpy(buffer_.data() + metadata_->getNullOffset(status.get(), index), &present, sizeof present);
+        std::memcpy(buffer_.data() + metadata_->getNullOffset(status, index), &present, sizeof present);
     });
 }
 
 void Statement::setNull(unsigned index)
 {
-    guarded([&] {
-        Status status;
+    call([&](ThrowStatusWrapper* status) {
         const std::int16_t null = -1;
-        std::memcpy(buffer_.data() + metadata_->getNullOffset(status.get(), index), &null, sizeof null);
+        std::memcpy(buffer_.data() + metadata_->getNullOffset(status, index), &null, sizeof null);
     });
 }
 
@@ -266,7 +221,7 @@ void Statement::setNumeric(unsigned index, std::int64_t scaledValue)
 
 void Statement::setDate(unsigned index, int year, int month, int day)
 {
-    const ISC_DATE date = master()->getUtilInterface()->encodeDate(
+    const ISC_DATE date = fb::util()->encodeDate(
         static_cast<unsigned>(year), static_cast<unsigned>(month), static_cast<unsigned>(day));
     std::memcpy(buffer_.data() + checkedType(index, SQL_TYPE_DATE), &date, sizeof date);
     markPresent(index);
@@ -278,11 +233,10 @@ void Statement::setText(unsigned index, const char* value)
         setNull(index);
         return;
     }
-    guarded([&] {
-        Status status;
-        const unsigned type = metadata_->getType(status.get(), index) & ~1u;
-        const unsigned offset = metadata_->getOffset(status.get(), index);
-        const unsigned capacity = metadata_->getLength(status.get(), index);
+    call([&](ThrowStatusWrapper* status) {
+        const unsigned type = metadata_->getType(status, index) & ~1u;
+        const unsigned offset = metadata_->getOffset(status, index);
+        const unsigned capacity = metadata_->getLength(status, index);
         const std::size_t length = std::strlen(value);
         if (length > capacity)
             throw Error(QStringLiteral("make-practice-db: text of %1 bytes for a column of %2")
@@ -305,9 +259,8 @@ void Statement::setText(unsigned index, const char* value)
 
 void Statement::execute(Transaction& transaction)
 {
-    guarded([&] {
-        Status status;
-        statement_->execute(status.get(), transaction.get(), metadata_.get(), buffer_.data(), nullptr,
+    call([&](ThrowStatusWrapper* status) {
+        statement_->execute(status, transaction.get(), metadata_.get(), buffer_.data(), nullptr,
                             nullptr);
     });
 }

@@ -2,9 +2,10 @@
 
 // The little of the Firebird client's object API the tool needs: create or drop a database,
 // run DDL, and run one prepared statement many times from a message buffer. Every interface
-// lives in a handle that releases it; every server error leaves as quorvel::Error.
+// lives in a handle that releases it; every server error leaves as quorvel::Error with the
+// server's codes. Both come from the data-access layer's client header.
 
-#include <firebird/Interface.h>
+#include "platform/firebird/Client.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,50 +15,8 @@
 
 namespace quorvel::practicedb {
 
-// Owns one reference-counted client interface.
-template <typename Interface> class Handle {
-public:
-    Handle() = default;
-    explicit Handle(Interface* object) : object_(object) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
-    Handle& operator=(Handle&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            object_ = other.object_;
-            other.object_ = nullptr;
-        }
-        return *this;
-    }
-    ~Handle() { reset(); }
-
-    Interface* get() const { return object_; }
-    Interface* operator->() const { return object_; }
-    explicit operator bool() const { return object_ != nullptr; }
-    // For calls that release the interface themselves when they succeed (commit, detach, drop).
-    Interface* take()
-    {
-        Interface* object = object_;
-        object_ = nullptr;
-        return object;
-    }
-    void reset()
-    {
-        if (!object_)
-            return;
-        // Builders are disposable, everything else reference-counted.
-        if constexpr (requires { object_->release(); })
-            object_->release();
-        else
-            object_->dispose();
-        object_ = nullptr;
-    }
-
-private:
-    Interface* object_ = nullptr;
-};
+// Every client interface lives in the data-access layer's handle.
+template <typename Interface> using Handle = fb::Ref<Interface>;
 
 struct Credentials {
     std::string user;

@@ -1,13 +1,11 @@
 #pragma once
 
-// The Firebird client's object API, for the layer's own files only.
+// The Firebird client's object API in handles: the one header through which our data-access
+// layer and our tools reach the client. Every interface lives in a Ref that releases it, and
+// every failed call leaves as our Error, carrying the server's text and codes.
 #include "platform/core/Error.h"
-#include "platform/firebird/Database.h"
-#include "platform/firebird/Transaction.h"
 
 #include <firebird/Interface.h>
-
-#include <atomic>
 
 #include <QString>
 
@@ -18,8 +16,10 @@ Firebird::IUtil* util();
 
 // The server's own text of a failed call, lines as the server gives them.
 QString statusText(const Firebird::IStatus* status);
+// A failed call as our error: the server's text, its error codes, SQLCODE and SQLSTATE.
+Error serverError(const Firebird::IStatus* status);
 
-// Runs a call of the client, turning its failure into our error with the server's text.
+// Runs a call of the client with a status of its own, turning its failure into our error.
 template <typename Call>
 auto call(Call&& c)
 {
@@ -31,11 +31,12 @@ auto call(Call&& c)
     try {
         return c(&status);
     } catch (const Firebird::FbException& e) {
-        throw Error(statusText(e.getStatus()));
+        throw serverError(e.getStatus());
     }
 }
 
-// Owns a reference-counted interface of the client and releases it.
+// Owns an interface of the client: releases a reference-counted one, disposes of a
+// disposable one (the builders).
 template <typename I>
 class Ref {
 public:
@@ -57,46 +58,28 @@ public:
     I* get() const { return p_; }
     I* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
-    // The interface was released by a successful close/commit/detach: forget it.
+    // The interface was released by a successful close/commit/detach/free: forget it.
     void forget() { p_ = nullptr; }
+    // Hands the interface on to whoever will own it now.
+    I* take()
+    {
+        I* p = p_;
+        p_ = nullptr;
+        return p;
+    }
     void reset()
     {
-        if (p_)
-            p_->release();
+        if (p_) {
+            if constexpr (requires { p_->release(); })
+                p_->release();
+            else
+                p_->dispose();
+        }
         p_ = nullptr;
     }
 
 private:
     I* p_ = nullptr;
-};
-
-struct Database::Attachment {
-    Ref<Firebird::IAttachment> handle;
-    // Tells this attachment from every other one of the process, also one that a later
-    // connection gets at the same address: a prepared statement belongs to one attachment.
-    const quint64 serial = nextSerial();
-
-private:
-    static quint64 nextSerial()
-    {
-        static std::atomic<quint64> last{0};
-        return ++last;
-    }
-};
-
-struct Transaction::Handle {
-    Ref<Firebird::ITransaction> handle;
-};
-
-// One column of a result row, as the output metadata describes it.
-struct Column {
-    QString name;
-    unsigned type = 0;
-    int scale = 0;
-    unsigned length = 0;
-    unsigned charset = 0;
-    unsigned offset = 0;
-    unsigned nullOffset = 0;
 };
 
 } // namespace quorvel::fb

@@ -1,6 +1,6 @@
 #include "platform/firebird/Database.h"
 
-#include "platform/firebird/Client.h"
+#include "platform/firebird/ClientObjects.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 

@@ -1,6 +1,6 @@
 #include "platform/firebird/Query.h"
 
-#include "platform/firebird/Client.h"
+#include "platform/firebird/ClientObjects.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Transaction.h"
 
@@ -117,6 +117,169 @@ QVariant decode(const Column& c, const char* row)
     }
 }
 
+// A text marker's value travels as a VARCHAR in the input message: its 16-bit length and its
+// bytes together fit in 65,535 bytes, and the server refuses anything longer with no more
+// than "SQLDA error". Cut to fit, it would match other rows than asked for.
+constexpr qsizetype maxTextParameterBytes = 65533;
+
+struct MarkerValue {
+    QVariant value;
+    QByteArray text; // a text value as the connection sends it
+};
+
+// The markers' values in text order, text already in the bytes the connection sends.
+std::vector<MarkerValue> markerValues(const std::vector<std::unique_ptr<Param>>& params, const Database& db)
+{
+    std::vector<MarkerValue> values;
+    values.reserve(params.size());
+    for (const auto& param : params) {
+        MarkerValue& v = values.emplace_back(MarkerValue{param->value(), {}});
+        if (v.value.typeId() != QMetaType::QString)
+            continue;
+        v.text = db.encodeStatement(v.value.toString());
+        if (v.text.size() > maxTextParameterBytes)
+            throw Error(QStringLiteral("The value of parameter \"%1\" is %2 bytes long; a text parameter holds "
+                                       "at most %3 bytes")
+                            .arg(param->name())
+                            .arg(v.text.size())
+                            .arg(maxTextParameterBytes));
+    }
+    return values;
+}
+
+// The input message: the markers' types as their values carry them, and their values.
+struct Input {
+    Ref<IMessageMetadata> metadata; // null for a statement without markers
+    QByteArray buffer;
+};
+
+void describeMarker(ThrowStatusWrapper* status, IMetadataBuilder* builder, IMessageMetadata* described, unsigned i,
+                    const MarkerValue& v)
+{
+    switch (v.value.typeId()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        builder->setType(status, i, SQL_TIMESTAMP + 1);
+        builder->setLength(status, i, sizeof(ISC_TIMESTAMP));
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        builder->setType(status, i, SQL_INT64 + 1);
+        builder->setScale(status, i, 0);
+        builder->setLength(status, i, sizeof(qint64));
+        break;
+    case QMetaType::QString:
+        builder->setType(status, i, SQL_VARYING + 1);
+        builder->setCharSet(status, i, 0);
+        builder->setLength(status, i, unsigned(std::max<qsizetype>(1, v.text.size())));
+        break;
+    default: // null: the server's own type, flagged null
+        builder->setType(status, i, described->getType(status, i) | 1);
+        break;
+    }
+}
+
+ISC_TIMESTAMP timestampOf(const QDateTime& dt)
+{
+    ISC_TIMESTAMP ts;
+    ts.timestamp_date =
+        util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()), unsigned(dt.date().day()));
+    ts.timestamp_time = util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()),
+                                           unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
+    return ts;
+}
+
+void storeMarker(ThrowStatusWrapper* status, IMessageMetadata* input, QByteArray& buffer, unsigned i,
+                 const MarkerValue& v)
+{
+    const short null = v.value.isNull() ? -1 : 0;
+    std::memcpy(buffer.data() + input->getNullOffset(status, i), &null, sizeof null);
+    char* at = buffer.data() + input->getOffset(status, i);
+    switch (v.value.typeId()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: {
+        const ISC_TIMESTAMP ts = timestampOf(v.value.typeId() == QMetaType::QDate
+                                                 ? QDateTime(v.value.toDate(), QTime(0, 0))
+                                                 : v.value.toDateTime());
+        std::memcpy(at, &ts, sizeof ts);
+        break;
+    }
+    case QMetaType::LongLong:
+    case QMetaType::Int: {
+        const qint64 n = v.value.toLongLong();
+        std::memcpy(at, &n, sizeof n);
+        break;
+    }
+    case QMetaType::QString: {
+        const auto length = static_cast<unsigned short>(v.text.size()); // checked by markerValues
+        std::memcpy(at, &length, sizeof length);
+        std::memcpy(at + sizeof length, v.text.constData(), length);
+        break;
+    }
+    default: break; // null
+    }
+}
+
+Input bind(ThrowStatusWrapper* status, IStatement* statement, const std::vector<MarkerValue>& values)
+{
+    Ref<IMessageMetadata> described(statement->getInputMetadata(status));
+    const unsigned markers = described->getCount(status);
+    if (markers == 0)
+        return {};
+    const auto valueAt = [&](unsigned i) { return i < values.size() ? values[i] : MarkerValue{}; };
+    Ref<IMetadataBuilder> builder(described->getBuilder(status));
+    for (unsigned i = 0; i < markers; ++i)
+        describeMarker(status, builder.get(), described.get(), i, valueAt(i));
+    Input input;
+    input.metadata = Ref<IMessageMetadata>(builder->getMetadata(status));
+    input.buffer = QByteArray(int(input.metadata->getMessageLength(status)), 0);
+    for (unsigned i = 0; i < markers; ++i)
+        storeMarker(status, input.metadata.get(), input.buffer, i, valueAt(i));
+    return input;
+}
+
+std::vector<Column> columnsOf(ThrowStatusWrapper* status, IMessageMetadata* output)
+{
+    const unsigned count = output->getCount(status);
+    std::vector<Column> columns;
+    columns.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        Column c;
+        c.name = QString::fromUtf8(output->getAlias(status, i));
+        c.type = output->getType(status, i) & ~1u;
+        c.scale = output->getScale(status, i);
+        c.length = output->getLength(status, i);
+        c.charset = output->getCharSet(status, i);
+        c.offset = output->getOffset(status, i);
+        c.nullOffset = output->getNullOffset(status, i);
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+struct Result {
+    std::vector<Column> columns;
+    std::vector<QByteArray> rows;
+};
+
+// Opens a cursor with the bound input and reads every row.
+Result fetch(ThrowStatusWrapper* status, IStatement* statement, ITransaction* transaction, Input& input)
+{
+    Ref<IResultSet> cursor(statement->openCursor(status, transaction, input.metadata.get(),
+                                                 input.metadata ? input.buffer.data() : nullptr, nullptr, 0));
+    Ref<IMessageMetadata> output(cursor->getMetadata(status));
+    Result result;
+    result.columns = columnsOf(status, output.get());
+    QByteArray row(int(output->getMessageLength(status)), 0);
+    while (cursor->fetchNext(status, row.data()) == IStatus::RESULT_OK) {
+        result.rows.push_back(row);
+        row.detach();
+    }
+    cursor->close(status);
+    cursor.forget();
+    return result;
+}
+
 } // namespace
 
 Markers parseMarkers(const QString& sql)
@@ -227,25 +390,7 @@ QString Field::asString() const
     }
 }
 
-QByteArray Field::asBytes() const
-{
-    if (isNull())
-        return {};
-    if (column_->type == SQL_TEXT || column_->type == SQL_VARYING)
-        return textBytes(*column_, (*row_)->constData());
-    return asString().toUtf8();
-}
-
 QVariant Field::value() const { return decode(*column_, *row_ ? (*row_)->constData() : nullptr); }
-
-QString Field::displayText() const
-{
-    if (isNull())
-        return {};
-    if (currency_ && moneyFormat_)
-        return moneyFormat_(asFloat());
-    return asString();
-}
 
 // ---- Query
 
@@ -428,144 +573,39 @@ void Query::execute()
     if (!db || !db->connected())
         throw Error(Database::notOpenMessage());
     const QByteArray text = db->encodeStatement(serverText_);
+    const std::vector<MarkerValue> values = markerValues(params_, *db);
 
-    std::vector<Column> columns;
-    std::vector<QByteArray> rows;
     // After a failure the statement is prepared afresh: whatever failed may have been it.
     auto forgetOnFailure = qScopeGuard([this] { prepared_.reset(); });
-    call([&](ThrowStatusWrapper* status) {
-        IAttachment* att = db->attachment()->handle.get();
+    Result result = call([&](ThrowStatusWrapper* status) {
         ITransaction* tra = transaction->handle()->handle.get();
-        if (!prepared_ || prepared_->text != text || prepared_->attachment != db->attachment()->serial) {
-            prepared_.reset();
-            auto fresh = std::make_unique<Prepared>();
-            fresh->statement = Ref<IStatement>(
-                att->prepare(status, tra, 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
-            fresh->text = text;
-            fresh->attachment = db->attachment()->serial;
-            prepared_ = std::move(fresh);
-        }
-        IStatement* statement = prepared_->statement.get();
-
-        // Input: each marker's value in a type that carries it.
-        Ref<IMessageMetadata> described(statement->getInputMetadata(status));
-        const unsigned markers = described->getCount(status);
-        Ref<IMetadataBuilder> builder(described->getBuilder(status));
-        std::vector<QByteArray> textValues(markers);
-        for (unsigned i = 0; i < markers; ++i) {
-            const QVariant v = i < params_.size() ? params_[i]->value() : QVariant();
-            switch (v.typeId()) {
-            case QMetaType::QDateTime:
-            case QMetaType::QDate:
-                builder->setType(status, i, SQL_TIMESTAMP + 1);
-                builder->setLength(status, i, sizeof(ISC_TIMESTAMP));
-                break;
-            case QMetaType::LongLong:
-            case QMetaType::Int:
-                builder->setType(status, i, SQL_INT64 + 1);
-                builder->setScale(status, i, 0);
-                builder->setLength(status, i, sizeof(qint64));
-                break;
-            case QMetaType::QString:
-                textValues[i] = db->encodeStatement(v.toString());
-                builder->setType(status, i, SQL_VARYING + 1);
-                builder->setCharSet(status, i, 0);
-                builder->setLength(status, i, unsigned(std::max<qsizetype>(1, textValues[i].size())));
-                break;
-            default: // null: the server's own type, flagged null
-                builder->setType(status, i, described->getType(status, i) | 1);
-                break;
-            }
-        }
-        Ref<IMessageMetadata> input(builder->getMetadata(status));
-        QByteArray in(int(input->getMessageLength(status)), 0);
-        for (unsigned i = 0; i < markers; ++i) {
-            const QVariant v = i < params_.size() ? params_[i]->value() : QVariant();
-            char* at = in.data() + input->getOffset(status, i);
-            short null = v.isNull() ? -1 : 0;
-            std::memcpy(in.data() + input->getNullOffset(status, i), &null, sizeof null);
-            if (v.isNull())
-                continue;
-            switch (v.typeId()) {
-            case QMetaType::QDateTime:
-            case QMetaType::QDate: {
-                const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
-                ISC_TIMESTAMP ts;
-                ts.timestamp_date = util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()),
-                                                       unsigned(dt.date().day()));
-                ts.timestamp_time = util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()),
-                                                       unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
-                std::memcpy(at, &ts, sizeof ts);
-                break;
-            }
-            case QMetaType::LongLong:
-            case QMetaType::Int: {
-                const qint64 n = v.toLongLong();
-                std::memcpy(at, &n, sizeof n);
-                break;
-            }
-            case QMetaType::QString: {
-                const auto length = static_cast<unsigned short>(textValues[i].size());
-                std::memcpy(at, &length, sizeof length);
-                std::memcpy(at + sizeof length, textValues[i].constData(), length);
-                break;
-            }
-            default: break;
-            }
-        }
-
-        Ref<IResultSet> cursor(
-            statement->openCursor(status, tra, markers ? input.get() : nullptr, markers ? in.data() : nullptr, nullptr, 0));
-        Ref<IMessageMetadata> output(cursor->getMetadata(status));
-        const unsigned count = output->getCount(status);
-        columns.reserve(count);
-        for (unsigned i = 0; i < count; ++i) {
-            Column c;
-            c.name = QString::fromUtf8(output->getAlias(status, i));
-            c.type = output->getType(status, i) & ~1u;
-            c.scale = output->getScale(status, i);
-            c.length = output->getLength(status, i);
-            c.charset = output->getCharSet(status, i);
-            c.offset = output->getOffset(status, i);
-            c.nullOffset = output->getNullOffset(status, i);
-            columns.push_back(c);
-        }
-        const int length = int(output->getMessageLength(status));
-        QByteArray row(length, 0);
-        while (cursor->fetchNext(status, row.data()) == IStatus::RESULT_OK) {
-            rows.push_back(row);
-            row.detach();
-        }
-        cursor->close(status);
-        cursor.forget();
-        return 0;
+        IStatement* statement = prepare(status, *db, tra, text);
+        Input input = bind(status, statement, values);
+        return fetch(status, statement, tra, input);
     });
     forgetOnFailure.dismiss();
-    columns_ = std::move(columns);
-    rows_ = std::move(rows);
+    columns_ = std::move(result.columns);
+    rows_ = std::move(result.rows);
     fields_.clear();
     fields_.reserve(columns_.size());
-    for (const Column& c : columns_) {
-        auto& field = fields_.emplace_back(std::make_unique<Field>(&c, &currentRow_));
-        field->setCurrency(currencyFields_.contains(field->name(), Qt::CaseInsensitive));
-        field->setMoneyFormat(moneyFormat_);
-    }
+    for (const Column& c : columns_)
+        fields_.push_back(std::make_unique<Field>(&c, &currentRow_));
 }
 
-void Query::setCurrencyField(const QString& name, bool currency)
+IStatement* Query::prepare(ThrowStatusWrapper* status, const Database& db, ITransaction* transaction,
+                           const QByteArray& text)
 {
-    currencyFields_.removeAll(name.toUpper());
-    if (currency)
-        currencyFields_ << name.toUpper();
-    if (Field* field = findField(name))
-        field->setCurrency(currency);
-}
-
-void Query::setMoneyFormat(std::function<QString(long double)> format)
-{
-    moneyFormat_ = std::move(format);
-    for (const auto& field : fields_)
-        field->setMoneyFormat(moneyFormat_);
+    const quint64 attachment = db.attachment()->serial;
+    if (prepared_ && prepared_->text == text && prepared_->attachment == attachment)
+        return prepared_->statement.get();
+    prepared_.reset();
+    auto fresh = std::make_unique<Prepared>();
+    fresh->statement = Ref<IStatement>(db.attachment()->handle->prepare(
+        status, transaction, 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
+    fresh->text = text;
+    fresh->attachment = attachment;
+    prepared_ = std::move(fresh);
+    return prepared_->statement.get();
 }
 
 } // namespace quorvel::fb

@@ -10,6 +10,12 @@
 #include <memory>
 #include <vector>
 
+namespace Firebird {
+class IStatement;
+class ITransaction;
+class ThrowStatusWrapper;
+} // namespace Firebird
+
 namespace quorvel::fb {
 
 class Database;
@@ -24,15 +30,9 @@ public:
     qint64 asInteger() const;    // 0 for null; a scaled number is cut to its integer part
     long double asFloat() const; // 0 for null; exact numerics divided in long double
     QString asString() const;    // text decoded by the column's character set
-    QByteArray asBytes() const;  // a text's bytes as stored
     QVariant value() const;      // QVariant() for null
     // The exact value of an integer or scaled numeric column; false for null or floats.
     bool exactDecimal(qint64& mantissa, int& scale) const;
-    // Integers as plain digits; money fields in the money format; empty for null.
-    QString displayText() const;
-    void setCurrency(bool currency) { currency_ = currency; }
-    bool currency() const { return currency_; }
-    void setMoneyFormat(std::function<QString(long double)> format) { moneyFormat_ = std::move(format); }
 
     // For the layer.
     Field(const Column* column, const QByteArray* const* row) : column_(column), row_(row) {}
@@ -40,8 +40,6 @@ public:
 private:
     const Column* column_;
     const QByteArray* const* row_; // the query's current row buffer, or null
-    bool currency_ = false;
-    std::function<QString(long double)> moneyFormat_;
 };
 
 // A value for a statement marker. Set through a name, it reaches every marker of that name.
@@ -95,7 +93,6 @@ public:
     void close();
     bool isOpen() const { return open_; }
 
-    void setFetchAll(bool all) { fetchAll_ = all; }
     int recordCount() const { return int(rows_.size()); }
     bool eof() const { return current_ >= qsizetype(rows_.size()); }
     void next();
@@ -107,10 +104,6 @@ public:
     Field* findField(const QString& name);
     QVariant value(int record, const QString& field) const;
 
-    // Which fields are money, and how money displays; both kept across opens.
-    void setCurrencyField(const QString& name, bool currency);
-    void setMoneyFormat(std::function<QString(long double)> format);
-
     std::function<void(Query&)> beforeOpen, afterClose;
 
     // For the layer.
@@ -120,7 +113,11 @@ public:
 
 private:
     Transaction* activeTransaction() const;
+    // Opening in three steps: prepare (or reuse the statement prepared), bind the markers'
+    // values, fetch every row.
     void execute();
+    Firebird::IStatement* prepare(Firebird::ThrowStatusWrapper* status, const Database& db,
+                                  Firebird::ITransaction* transaction, const QByteArray& text);
 
     Database* database_ = nullptr;
     Transaction* transaction_ = nullptr;
@@ -134,13 +131,10 @@ private:
     qsizetype current_ = 0;
     const QByteArray* currentRow_ = nullptr;
     bool open_ = false;
-    bool fetchAll_ = false;
-    QStringList currencyFields_; // upper-case
     // The statement stays prepared from one open to the next, as long as its text and the
     // connection stay the same: a list opened again costs no new prepare at the server.
     struct Prepared;
     std::unique_ptr<Prepared> prepared_;
-    std::function<QString(long double)> moneyFormat_;
 };
 
 // The markers of a statement: its text for the server with each ":name" replaced by "?",

@@ -283,7 +283,8 @@ private slots:
                 qa.open();
             } catch (const Error& e) {
                 seen << QStringLiteral("error");
-                QVERIFY2(e.message().contains(QLatin1String("NO_SUCH_TABLE")), qPrintable(e.message()));
+                QCOMPARE(e.server().sqlCode, -204);
+                QCOMPARE(e.server().sqlState, QStringLiteral("42S02"));
             }
             seen << QString::fromLatin1(qa.isOpen() ? "open" : "closed")
                  << QStringLiteral("A %1").arg(a.inTransaction() ? "active" : "ended");
@@ -447,23 +448,90 @@ private slots:
         }
     }
 
-    void moneyFields()
+    // A refusal of the server carries its codes beside its text; a text parameter too long
+    // for the message it travels in is refused before it reaches the server.
+    void serverCodes_data()
     {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("textBytes"); // the length of the text given for :t, -1 for none
+        QTest::addColumn<int>("sqlCode");
+        QTest::addColumn<QString>("sqlState");
+        QTest::addColumn<qint64>("errorCode");
+        QTest::addColumn<QString>("ourMessage");
+        const qint64 relationUnknown = 335544580; // isc_dsql_relation_err
+        const qint64 tokenUnknown = 335544634;    // isc_dsql_token_unk_err
+        const qint64 truncated = 335544914;       // isc_string_truncation
+        QTest::newRow("unknown table") << "select id from no_such_table" << -1 << -204 << "42S02"
+                                       << relationUnknown << "";
+        QTest::newRow("empty IN-list") << "select id from people where id in )" << -1 << -104 << "42000"
+                                       << tokenUnknown << "";
+        QTest::newRow("a text too long for its cast")
+            << "select cast(:t as varchar(10)) from rdb$database" << 11 << -303 << "22001" << truncated << "";
+        QTest::newRow("a text over 65,533 bytes is refused before the server")
+            << "select cast(:t as varchar(10)) from rdb$database" << 65534 << 0 << "" << qint64(0)
+            << "The value of parameter \"t\" is 65534 bytes long; a text parameter holds at most 65533 bytes";
+        QTest::newRow("a text over 65,535 bytes is not cut to fit")
+            << "select cast(:t as varchar(10)) from rdb$database" << 65536 + 5 << 0 << "" << qint64(0)
+            << "The value of parameter \"t\" is 65541 bytes long; a text parameter holds at most 65533 bytes";
+    }
+
+    void serverCodes()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, textBytes);
+        QFETCH(int, sqlCode);
+        QFETCH(QString, sqlState);
+        QFETCH(qint64, errorCode);
+        QFETCH(QString, ourMessage);
         auto db = connect();
         fb::Transaction t(db.get());
         fb::Query q;
         q.setDatabase(db.get());
         q.setTransaction(&t);
-        q.setSql(QStringLiteral("select sum(n152) as subtotal, count(*) as num from nums"));
-        q.setCurrencyField(QStringLiteral("SubTotal"), true);
-        q.setMoneyFormat([](long double v) { return QStringLiteral("EUR %1").arg(double(v), 0, 'f', 2); });
-        for (int run = 0; run < 2; ++run) { // remembered across opens
+        q.setSql(sql);
+        if (textBytes >= 0)
+            q.paramByName(QStringLiteral("t")).setString(QString(textBytes, QLatin1Char('x')));
+        try {
             q.open();
-            QVERIFY(q.fieldByName(QStringLiteral("SUBTOTAL")).currency());
-            QCOMPARE(q.fieldByName(QStringLiteral("SUBTOTAL")).displayText(), QStringLiteral("EUR 1234.63"));
-            QCOMPARE(q.fieldByName(QStringLiteral("NUM")).displayText(), QStringLiteral("3"));
-            q.close();
+            QFAIL("the statement was accepted");
+        } catch (const Error& e) {
+            QCOMPARE(e.server().sqlCode, sqlCode);
+            QCOMPARE(e.server().sqlState, sqlState);
+            if (errorCode)
+                QVERIFY2(e.server().has(errorCode), qPrintable(e.message()));
+            else
+                QVERIFY(e.server().errorCodes.isEmpty());
+            if (!ourMessage.isEmpty())
+                QCOMPARE(e.message(), ourMessage);
         }
+        QVERIFY(!q.isOpen());
+        // The query is still usable: the same statement with a short text runs.
+        if (textBytes >= 0) {
+            q.paramByName(QStringLiteral("t")).setString(QStringLiteral("short"));
+            q.open();
+            QCOMPARE(q.field(0).asString(), QStringLiteral("short"));
+        }
+    }
+
+    void longTextArrivesWhole_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("over a VARCHAR's 32,765 bytes") << 40000;
+        QTest::newRow("the longest a text parameter holds") << 65533;
+    }
+
+    void longTextArrivesWhole()
+    {
+        QFETCH(int, bytes);
+        auto db = connect();
+        fb::Transaction t(db.get());
+        fb::Query q;
+        q.setDatabase(db.get());
+        q.setTransaction(&t);
+        q.setSql(QStringLiteral("select octet_length(cast(:t as blob sub_type text)) from rdb$database"));
+        q.paramByName(QStringLiteral("t")).setString(QString(bytes, QLatin1Char('x')));
+        q.open();
+        QCOMPARE(q.field(0).asInteger(), qint64(bytes));
     }
 
     void textRoundTrip_data()
@@ -600,11 +668,9 @@ private slots:
         fb::Query list1, list2, stepwise;
         list1.setDatabase(db.get());
         list1.setTransaction(&t1);
-        list1.setFetchAll(true);
         list1.setSql(QStringLiteral("select name, id from people order by id"));
         list2.setDatabase(db.get());
         list2.setTransaction(&t2);
-        list2.setFetchAll(true);
         list2.setSql(QStringLiteral("select id from nums order by id"));
         stepwise.setDatabase(db.get()); // runs on the default transaction
         stepwise.setSql(QStringLiteral("select id from people order by id desc"));
