@@ -145,6 +145,30 @@ private slots:
         QCOMPARE(w.Enddate->text(), QStringLiteral("01/01/2200"));
     }
 
+    // The pickers take the short date format from the regional-settings seam, not from the
+    // machine's locale.
+    void datePickersShowTheRegionalShortDate_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("day, month, year with slashes") << "dd/MM/yyyy" << "06/05/2020";
+        QTest::newRow("ISO order") << "yyyy-MM-dd" << "2020-05-06";
+        QTest::newRow("day first with dots, no leading zeros") << "d.M.yyyy" << "6.5.2020";
+    }
+
+    void datePickersShowTheRegionalShortDate()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        test::FakeSeams fakes;
+        fakes.regional.value.shortDateFormat = format;
+        TfrmMain w;
+        for (DatePicker* picker : {w.StartDate, w.Enddate}) {
+            picker->setDate(QDate(2020, 5, 6));
+            QCOMPARE(picker->text(), shown);
+        }
+    }
+
     void activationRunsOnce()
     {
         test::FakeSeams fakes;
