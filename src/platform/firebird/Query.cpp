@@ -138,8 +138,8 @@ std::vector<MarkerValue> markerValues(const std::vector<std::unique_ptr<Param>>&
             continue;
         v.text = db.encodeStatement(v.value.toString());
         if (v.text.size() > maxTextParameterBytes)
-            throw Error(QStringLiteral("The value of parameter \"%1\" is %2 bytes long; a text parameter holds "
-                                       "at most %3 bytes")
+            throw Error(QStringLiteral("The value of parameter \"%1\" is %2 bytes long; a text "
+                                       "parameter holds at most %3 bytes")
                             .arg(param->name())
                             .arg(v.text.size())
                             .arg(maxTextParameterBytes));
@@ -153,8 +153,8 @@ struct Input {
     QByteArray buffer;
 };
 
-void describeMarker(ThrowStatusWrapper* status, IMetadataBuilder* builder, IMessageMetadata* described, unsigned i,
-                    const MarkerValue& v)
+void describeMarker(ThrowStatusWrapper* status, IMetadataBuilder* builder, IMessageMetadata* described,
+                    unsigned i, const MarkerValue& v)
 {
     switch (v.value.typeId()) {
     case QMetaType::QDateTime:
@@ -182,8 +182,8 @@ void describeMarker(ThrowStatusWrapper* status, IMetadataBuilder* builder, IMess
 ISC_TIMESTAMP timestampOf(const QDateTime& dt)
 {
     ISC_TIMESTAMP ts;
-    ts.timestamp_date =
-        util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()), unsigned(dt.date().day()));
+    const QDate date = dt.date();
+    ts.timestamp_date = util()->encodeDate(unsigned(date.year()), unsigned(date.month()), unsigned(date.day()));
     ts.timestamp_time = util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()),
                                            unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
     return ts;

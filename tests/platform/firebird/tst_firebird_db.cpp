@@ -65,6 +65,20 @@ class TestFirebirdDb : public QObject {
         return db;
     }
 
+    // A query of the statement on a transaction of its own, on a fresh connection.
+    struct Session {
+        Session(std::unique_ptr<fb::Database> database, const QString& sql)
+            : db(std::move(database)), t(db.get())
+        {
+            q.setDatabase(db.get());
+            q.setTransaction(&t);
+            q.setSql(sql);
+        }
+        std::unique_ptr<fb::Database> db;
+        fb::Transaction t;
+        fb::Query q;
+    };
+
     static qint64 scalar(fb::Database& db, const QString& sql)
     {
         fb::Transaction t(&db);
@@ -483,12 +497,8 @@ private slots:
         QFETCH(QString, sqlState);
         QFETCH(qint64, errorCode);
         QFETCH(QString, ourMessage);
-        auto db = connect();
-        fb::Transaction t(db.get());
-        fb::Query q;
-        q.setDatabase(db.get());
-        q.setTransaction(&t);
-        q.setSql(sql);
+        Session session(connect(), sql);
+        fb::Query& q = session.q;
         if (textBytes >= 0)
             q.paramByName(QStringLiteral("t")).setString(QString(textBytes, QLatin1Char('x')));
         try {
@@ -523,12 +533,9 @@ private slots:
     void longTextArrivesWhole()
     {
         QFETCH(int, bytes);
-        auto db = connect();
-        fb::Transaction t(db.get());
-        fb::Query q;
-        q.setDatabase(db.get());
-        q.setTransaction(&t);
-        q.setSql(QStringLiteral("select octet_length(cast(:t as blob sub_type text)) from rdb$database"));
+        Session session(connect(),
+                        QStringLiteral("select octet_length(cast(:t as blob sub_type text)) from rdb$database"));
+        fb::Query& q = session.q;
         q.paramByName(QStringLiteral("t")).setString(QString(bytes, QLatin1Char('x')));
         q.open();
         QCOMPARE(q.field(0).asInteger(), qint64(bytes));
