@@ -8,15 +8,15 @@ namespace quorvel::practicedb {
 
 namespace {
 
-using Firebird::ThrowStatusWrapper;
 using fb::call;
 using fb::master;
+using Firebird::ThrowStatusWrapper;
 
 std::vector<unsigned char> connectionParameters(const Credentials& credentials, bool creating)
 {
     return call([&](ThrowStatusWrapper* status) {
-        Handle<Firebird::IXpbBuilder> dpb(fb::util()->getXpbBuilder(
-            status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+        Handle<Firebird::IXpbBuilder> dpb(
+            fb::util()->getXpbBuilder(status, Firebird::IXpbBuilder::DPB, nullptr, 0));
         dpb->insertString(status, isc_dpb_user_name, credentials.user.c_str());
         dpb->insertString(status, isc_dpb_password, credentials.password.c_str());
         dpb->insertString(status, isc_dpb_lc_ctype, "NONE");
@@ -104,9 +104,9 @@ void Attachment::execute(Transaction& transaction, std::string_view sql)
 Statement Attachment::prepare(Transaction& transaction, std::string_view sql)
 {
     return call([&](ThrowStatusWrapper* status) {
-        Handle<Firebird::IStatement> statement(attachment_->prepare(
-            status, transaction.get(), static_cast<unsigned>(sql.size()), sql.data(), SQL_DIALECT_V6,
-            Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+        Handle<Firebird::IStatement> statement(
+            attachment_->prepare(status, transaction.get(), static_cast<unsigned>(sql.size()), sql.data(),
+                                 SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
         Firebird::IMessageMetadata* metadata = statement->getInputMetadata(status);
         return Statement(statement.take(), metadata);
     });
@@ -115,9 +115,8 @@ Statement Attachment::prepare(Transaction& transaction, std::string_view sql)
 std::int64_t Attachment::count(Transaction& transaction, std::string_view sql)
 {
     return call([&](ThrowStatusWrapper* status) {
-        Handle<Firebird::IStatement> statement(attachment_->prepare(status, transaction.get(),
-                                                                    static_cast<unsigned>(sql.size()),
-                                                                    sql.data(), SQL_DIALECT_V6, 0));
+        Handle<Firebird::IStatement> statement(attachment_->prepare(
+            status, transaction.get(), static_cast<unsigned>(sql.size()), sql.data(), SQL_DIALECT_V6, 0));
         Handle<Firebird::IMessageMetadata> output(statement->getOutputMetadata(status));
         if (output->getCount(status) < 1 || (output->getType(status, 0) & ~1u) != SQL_INT64)
             throw Error(QStringLiteral("make-practice-db: the query does not give a count"));
@@ -221,8 +220,8 @@ void Statement::setNumeric(unsigned index, std::int64_t scaledValue)
 
 void Statement::setDate(unsigned index, int year, int month, int day)
 {
-    const ISC_DATE date = fb::util()->encodeDate(
-        static_cast<unsigned>(year), static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const ISC_DATE date = fb::util()->encodeDate(static_cast<unsigned>(year), static_cast<unsigned>(month),
+                                                 static_cast<unsigned>(day));
     std::memcpy(buffer_.data() + checkedType(index, SQL_TYPE_DATE), &date, sizeof date);
     markPresent(index);
 }
@@ -260,8 +259,7 @@ void Statement::setText(unsigned index, const char* value)
 void Statement::execute(Transaction& transaction)
 {
     call([&](ThrowStatusWrapper* status) {
-        statement_->execute(status, transaction.get(), metadata_.get(), buffer_.data(), nullptr,
-                            nullptr);
+        statement_->execute(status, transaction.get(), metadata_.get(), buffer_.data(), nullptr, nullptr);
     });
 }
 
