@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -255,7 +256,10 @@ void checkReferrals(const fb::Database& db, const QString& option, const QString
         if (!db.canHold(value))
             throw UsageError{QStringLiteral("--%1: \"%2\" has characters that the database's character set %3 "
                                             "cannot hold, so no referral value can be equal to it")
-                                 .arg(option, value, db.characterSet())};
+                                 .arg(option, value,
+                                      db.characterSet() == QLatin1String("NONE")
+                                          ? QStringLiteral("NONE (read as Windows-1252)")
+                                          : db.characterSet())};
 }
 
 QByteArray jsonReport(TfrmReport& holder, const Request& request)
@@ -303,7 +307,20 @@ int run(const Request& request, BatchInterruption& interruption)
     db.setParam(QStringLiteral("password"), qEnvironmentVariable("ISC_PASSWORD"));
     db.setParam(QStringLiteral("connect_timeout"), QString::number(request.connectTimeout));
     db.setDatabaseName(request.database);
-    db.open();
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        db.open();
+    } catch (const Error& e) {
+        // The client's words for a server that took the connection and never answered are
+        // "connection rejected by remote interface", which sends the user the wrong way.
+        if (waited.elapsed() >= request.connectTimeout * 1000 - 500)
+            throw Error(QStringLiteral("The server of \"%1\" did not answer within %2 seconds (%3)")
+                            .arg(request.database)
+                            .arg(request.connectTimeout)
+                            .arg(e.message()));
+        throw;
+    }
     interruption.check();
     checkReferrals(db, QStringLiteral("gp-referral"), request.gpReferrals);
     checkReferrals(db, QStringLiteral("consultant-referral"), request.consultantReferrals);

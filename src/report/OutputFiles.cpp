@@ -113,7 +113,24 @@ Identity identityOf(const QString& name)
     return id;
 }
 
+bool standardOutputClosed = false;
+
 } // namespace
+
+void OutputFiles::holdStandardStreams()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            standardOutputClosed = true;
+        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) { // the lowest free number is this one unless a lower one is free too
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
 
 OutputFiles::~OutputFiles() { discardStaged(); }
 
@@ -132,6 +149,8 @@ void OutputFiles::add(const QString& fileName)
     d.name = fileName;
     struct stat st {};
     if (fileName == QLatin1String("-")) {
+        if (standardOutputClosed)
+            throw Error(QStringLiteral("Cannot write to standard output: it is closed"));
         if (::fstat(STDOUT_FILENO, &st) != 0)
             fail(fileName, errno);
         d.kind = Kind::StandardOutput;

@@ -21,6 +21,11 @@ public:
     OutputFiles(const OutputFiles&) = delete;
     OutputFiles& operator=(const OutputFiles&) = delete;
 
+    // Called first thing in a batch run, before anything opens a file: a standard stream
+    // that the caller closed gets /dev/null, so that no file opened later takes its number
+    // and receives what was meant for it, and standard output is remembered as closed.
+    static void holdStandardStreams();
+
     // True when two names reach the same destination ("-" and standard output's own file
     // included), whether or not the file exists yet.
     static bool sameDestination(const QString& a, const QString& b);
