@@ -1,6 +1,7 @@
 // The batch report: the same report as the wizard's, written to PDF and JSON from the
 // command line, with its exit statuses.
 #include "../fixtures/TinyPractice.h"
+#include "../platform/firebird/FirebirdFixture.h"
 #include "TestSupport.h"
 
 #include <QDirIterator>
@@ -205,6 +206,7 @@ QString simplified(const QString& text) { return text.simplified(); }
 class BatchReportTest : public QObject {
     Q_OBJECT
     QString path_;
+    QString slow_; // made when first needed
     QTemporaryDir out_;
 
     QStringList selection() const
@@ -439,20 +441,25 @@ private slots:
         QVERIFY(::stat("/dev/null", &devNull) == 0 && S_ISCHR(devNull.st_mode));
     }
 
-    // SIGTERM and SIGINT end a run promptly with exit status 1 and change no file; here
-    // while the run waits for a server that never answers.
+    // SIGTERM and SIGINT end a run promptly with exit status 1 and change no file: while it
+    // waits for a server that never answers, and while a statement runs (on a database whose
+    // PATPER is a view that takes the server many seconds: the statement is cancelled).
     void aSignalStopsTheRun_data()
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<QString>("name");
-        QTest::newRow("SIGTERM") << SIGTERM << "SIGTERM";
-        QTest::newRow("SIGINT") << SIGINT << "SIGINT";
+        QTest::addColumn<bool>("whileConnecting");
+        QTest::newRow("SIGTERM while connecting") << SIGTERM << "SIGTERM" << true;
+        QTest::newRow("SIGINT while connecting") << SIGINT << "SIGINT" << true;
+        QTest::newRow("SIGTERM while a statement runs") << SIGTERM << "SIGTERM" << false;
+        QTest::newRow("SIGINT while a statement runs") << SIGINT << "SIGINT" << false;
     }
 
     void aSignalStopsTheRun()
     {
         QFETCH(int, signal);
         QFETCH(QString, name);
+        QFETCH(bool, whileConnecting);
         QTemporaryDir work;
         const QString json = work.filePath(QStringLiteral("report.json"));
         QFile old(json);
@@ -460,22 +467,36 @@ private slots:
         old.close();
         const SilentServer silent;
         QVERIFY(!silent.database().isEmpty());
+        if (!whileConnecting && slow_.isEmpty())
+            slow_ = test::makeScriptDatabase(
+                QStringLiteral("batch-slow.fdb"), "NONE",
+                "create table healthco (comnumber integer not null, name varchar(40));\n"
+                "create table pattreat (accnumber integer, charge numeric(15,2), ishealthtreat char(1), "
+                "dat_ timestamp);\n"
+                "create table patper_rows (accnumber integer, comnumber integer, referral varchar(40));\n"
+                "create view patper (accnumber, comnumber, referral) as select accnumber, comnumber, referral "
+                "from patper_rows where (select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, "
+                "(select first 8 1 x from rdb$fields) d) > 0;\n"
+                "insert into healthco values (1, 'Slow Mutual');\n"
+                "insert into patper_rows values (1, 1, 'GP');\n"
+                "insert into pattreat values (1, 10, '1', '2024-01-02');\n");
         QProcess app;
         app.setProcessEnvironment(batchEnvironment(test::firebirdPassword()));
         app.start(QStringLiteral(QUORVEL_APP),
-                  {"--database", silent.database(), "--from",
-                   "2024-01-01", "--to", "2024-03-31", "--company", "23", "--gp-referral", "GP",
-                   "--consultant-referral", "C", "--json", json});
+                  {"--database", whileConnecting ? silent.database() : slow_, "--from", "2024-01-01", "--to",
+                   "2024-03-31", "--company", whileConnecting ? "23" : "1", "--gp-referral", "GP",
+                   "--consultant-referral", "GP", "--json", json});
         QVERIFY(app.waitForStarted());
-        QVERIFY(!app.waitForFinished(1000)); // waiting for the server
+        QVERIFY(!app.waitForFinished(1500)); // waiting for the server, or for its statement
         QElapsedTimer stopping;
         stopping.start();
         ::kill(pid_t(app.processId()), signal);
-        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(app.waitForFinished(30000));
         QVERIFY2(stopping.elapsed() < 3000, qPrintable(QString::number(stopping.elapsed())));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 1);
-        QVERIFY(app.readAllStandardError().contains(QStringLiteral("stopped by %1: no file was changed").arg(name).toUtf8()));
+        const QByteArray err = app.readAllStandardError();
+        QVERIFY2(err.contains(QStringLiteral("stopped by %1: no file was changed").arg(name).toUtf8()), err.constData());
         QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.json"});
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old"));
