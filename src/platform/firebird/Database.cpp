@@ -81,6 +81,21 @@ bool Database::cancelOperation()
     return true;
 }
 
+bool Database::connectionLost()
+{
+    if (!attachment_)
+        return false;
+    try {
+        call([&](ThrowStatusWrapper* status) {
+            attachment_->handle->ping(status);
+            return 0;
+        });
+    } catch (const Error&) {
+        return true;
+    }
+    return false;
+}
+
 Database::Database() = default;
 
 Database::~Database()

@@ -65,6 +65,11 @@ public:
     // owning thread is inside a call; false when there is no connection to ask.
     bool cancelOperation();
 
+    // True when the connection is open but the server no longer answers on it (the server
+    // was shut down, the attachment was ended by an administrator, the network is gone):
+    // the server is asked with a ping.
+    bool connectionLost();
+
     // What an operation that needs the connection says when there is none.
     static QString notOpenMessage();
 
