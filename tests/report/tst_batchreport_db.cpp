@@ -41,6 +41,7 @@ enum class Setup {
     StdoutClosed,     // standard output is not open
     StdoutBrokenPipe, // standard output is a pipe nobody reads, SIGPIPE ignored
     Fifo,             // {out}/fifo is a FIFO that the test reads
+    Link,             // {out}/link.json is a link to {out}/report.json
 };
 
 // The parent's pipe whose reader is closed; made before the fork, used in the child.
@@ -51,6 +52,7 @@ void setUpChild(Setup setup)
     switch (setup) {
     case Setup::Plain:
     case Setup::Fifo:
+    case Setup::Link:
         break;
     case Setup::FileSizeLimit: {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -199,6 +201,21 @@ QString pdfText(const QString& file)
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
+void compareFigures(const QJsonObject& o, const tiny::SelectionFigures& f)
+{
+    QCOMPARE(o["num"].toInteger(), f.num);
+    QCOMPARE(o["numaccounts"].toInteger(), f.numAccounts);
+    QCOMPARE(qint64(std::llround(o["subtotal"].toDouble() * 100)), f.subtotalCents.value_or(0));
+}
+
+// The three selections of the JSON against the fixture's figures of the period.
+void compareSelections(const QJsonObject& json, const tiny::PeriodFigures& period)
+{
+    compareFigures(json["companies"].toObject(), period.company);
+    compareFigures(json["gp"].toObject(), period.gp);
+    compareFigures(json["consultant"].toObject(), period.consultant);
+}
+
 QString simplified(const QString& text) { return text.simplified(); }
 
 } // namespace
@@ -236,14 +253,9 @@ private slots:
 
         QCOMPARE(json["period"].toObject()["start"].toString(), QStringLiteral("2024-01-01"));
         QCOMPARE(json["period"].toObject()["end"].toString(), QStringLiteral("2024-03-31"));
-        auto check = [](const QJsonObject& o, const tiny::SelectionFigures& f) {
-            QCOMPARE(o["num"].toInteger(), f.num);
-            QCOMPARE(o["numaccounts"].toInteger(), f.numAccounts);
-            QCOMPARE(qint64(std::llround(o["subtotal"].toDouble() * 100)), f.subtotalCents.value_or(0));
-        };
-        check(json["companies"].toObject(), tiny::quarter.company);
-        check(json["gp"].toObject(), tiny::quarter.gp);
-        check(json["consultant"].toObject(), tiny::quarter.consultant);
+        compareSelections(json, tiny::quarter);
+        if (QTest::currentTestFailed())
+            return;
         const QJsonObject practice = json["practice"].toObject();
         QCOMPARE(practice["num"].toInteger(), tiny::quarter.practice.num);
         QCOMPARE(practice["numins"].toInteger(), tiny::quarter.practice.numIns);
@@ -308,6 +320,8 @@ private slots:
         row("pdf fine, json in a missing folder: neither written", base + pdf + QStringList{"--json", "{out}/none/x.json"},
             plain, 1, "the folder \"{out}/none\" cannot be reached (No such file or directory)");
         row("json into a folder", base + QStringList{"--json", "{out}"}, plain, 1, "Is a directory");
+        row("json through a link: the link stays, its file gets the report",
+            base + QStringList{"--json", "{out}/link.json"}, int(Setup::Link), 0, "\"num\": 9", {"report.json"});
         row("json to /dev/null stays a device", base + QStringList{"--json", "/dev/null"}, plain, 0, "");
         row("json into a FIFO is written, not renamed over", base + QStringList{"--json", "{out}/fifo"},
             int(Setup::Fifo), 0, "\"num\": 9");
@@ -399,6 +413,8 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
             reader.emplace(fifo);
         }
+        if (Setup(setup) == Setup::Link)
+            QVERIFY(QFile::link(QStringLiteral("report.json"), QDir(out).filePath(QStringLiteral("link.json"))));
         const SilentServer silent;
         QVERIFY(!silent.database().isEmpty());
         for (QString& a : arguments)
@@ -530,14 +546,9 @@ private slots:
         const Run run = runBatch(arguments);
         QVERIFY2(run.status == 0, run.err.constData());
         const QJsonObject json = QJsonDocument::fromJson(run.out).object();
-        auto check = [](const QJsonObject& o, const tiny::SelectionFigures& f) {
-            QCOMPARE(o["num"].toInteger(), f.num);
-            QCOMPARE(o["numaccounts"].toInteger(), f.numAccounts);
-            QCOMPARE(qint64(std::llround(o["subtotal"].toDouble() * 100)), f.subtotalCents.value_or(0));
-        };
-        check(json["companies"].toObject(), tiny::quarter.company);
-        check(json["gp"].toObject(), tiny::quarter.gp);
-        check(json["consultant"].toObject(), tiny::quarter.consultant);
+        compareSelections(json, tiny::quarter);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     void helpPrintsTheUsage()
