@@ -3,6 +3,7 @@
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
 #include "report/BatchReport.h"
+#include "report/OutputFiles.h"
 
 #include <QGuiApplication>
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (quorvel::wantsBatchReport(arguments)) {
+        quorvel::OutputFiles::holdStandardStreams();
         // Fonts and metrics are needed, a screen is not: cron has none.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,6 +5,7 @@
 #include "platform/app/DatePicker.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TickGrid.h"
+#include "platform/firebird/Database.h"
 #include "report/SelectionCriteria.h"
 #include "report/TfrmReport.h"
 
@@ -67,6 +68,9 @@ void TfrmMain::cxButton1Click()
     } catch (...) {
         seams().cursor->setDefault();
         holder.reset();
+        // The status bar must not go on saying "Connected to" a server that has dropped us.
+        if (DB->connectionLost())
+            setStatusText(QStringLiteral("Not Connected"));
         throw;
     }
     seams().cursor->setDefault();

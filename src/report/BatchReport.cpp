@@ -7,21 +7,21 @@
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/DisplayList.h"
 #include "platform/reporting/Painter.h"
+#include "report/BatchInterruption.h"
 #include "report/NarrativeTexts.h"
+#include "report/OutputFiles.h"
 #include "report/SelectionCriteria.h"
 #include "report/TfrmReport.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QTextStream>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <cstdio>
+#include <limits>
 
 namespace quorvel {
 namespace {
@@ -29,22 +29,25 @@ namespace {
 const char* const usage =
     "Usage: quorvel-insurance-stats --database SERVER:PATH --from YYYY-MM-DD --to YYYY-MM-DD\n"
     "           --company NUMBER ... --gp-referral TEXT ... --consultant-referral TEXT ...\n"
-    "           [--pdf FILE] [--json FILE|-] [--user NAME]\n"
+    "           [--pdf FILE|-] [--json FILE|-] [--user NAME] [--connect-timeout SECONDS]\n"
     "\n"
     "Writes the insurance statistics report of a practice database without opening a window.\n"
     "\n"
     "  --database SERVER:PATH      the practice database, e.g. localhost:/var/lib/practice/PRACTICE.GDB\n"
     "  --from, --to YYYY-MM-DD     the period, both days included\n"
-    "  --company NUMBER            an insurance company by its number; repeat for more\n"
-    "  --gp-referral TEXT          a referral value that counts as a GP referral; repeat for more\n"
-    "  --consultant-referral TEXT  a referral value that counts as a consultant referral; repeat\n"
-    "  --pdf FILE                  write the one-page report as it would print\n"
+    "  --company NUMBER            an insurance company by its number; at least one, repeat for more\n"
+    "  --gp-referral TEXT          a referral value that counts as a GP referral; at least one\n"
+    "  --consultant-referral TEXT  a referral value that counts as a consultant referral; at least one\n"
+    "  --pdf FILE|-                write the one-page report as it would print (- for standard output)\n"
     "  --json FILE|-               write the figures and texts as JSON (- for standard output)\n"
     "  --user NAME                 the database user (default: ISC_USER, else SYSDBA)\n"
+    "  --connect-timeout SECONDS   give up a server that does not answer (default 15)\n"
     "  --help                      show this text\n"
     "  --version                   show the program's version\n"
     "\n"
     "The password comes from the environment variable ISC_PASSWORD, never from the command line.\n"
+    "A file is replaced only once its whole new content is written; when anything fails, no\n"
+    "file is changed. SIGTERM or SIGINT stops a run the same way.\n"
     "Exit status: 0 success, 1 failure (the message on standard error), 2 bad arguments.\n";
 
 struct UsageError {
@@ -57,7 +60,11 @@ struct Request {
     QList<qint32> companies;
     QStringList gpReferrals, consultantReferrals;
     QString pdf, json, user;
+    int connectTimeout = 15;
 };
+
+// Firebird 3 keeps user names of at most 31 characters; a longer one cannot log in.
+constexpr int longestUserName = 31;
 
 void printErr(const QString& text)
 {
@@ -73,6 +80,32 @@ QDate parseDate(const QString& option, const QString& text)
     return date;
 }
 
+qint32 parseCompany(const QString& text)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!wholeNumber.match(text).hasMatch())
+        throw UsageError{QStringLiteral("--company: \"%1\" is not a whole number").arg(text)};
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok)
+        throw UsageError{QStringLiteral("--company: %1 is out of range (company numbers run from %2 to %3)")
+                             .arg(text)
+                             .arg(std::numeric_limits<qint32>::min())
+                             .arg(std::numeric_limits<qint32>::max())};
+    return number;
+}
+
+// A connection string names the server: without one, the client would open the file itself,
+// past the server's password check.
+void checkDatabase(const QString& database)
+{
+    const qsizetype colon = database.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon == database.size() - 1)
+        throw UsageError{QStringLiteral("--database: \"%1\" names no server: give SERVER:PATH, for example "
+                                        "localhost:/var/lib/practice/PRACTICE.GDB")
+                             .arg(database)};
+}
+
 Request parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -86,12 +119,13 @@ Request parse(const QStringList& arguments)
     const QCommandLineOption pdf(QStringLiteral("pdf"), {}, QStringLiteral("FILE"));
     const QCommandLineOption json(QStringLiteral("json"), {}, QStringLiteral("FILE"));
     const QCommandLineOption user(QStringLiteral("user"), {}, QStringLiteral("NAME"));
-    parser.addOptions({database, from, to, company, gp, consultant, pdf, json, user});
+    const QCommandLineOption timeout(QStringLiteral("connect-timeout"), {}, QStringLiteral("SECONDS"));
+    parser.addOptions({database, from, to, company, gp, consultant, pdf, json, user, timeout});
     if (!parser.parse(arguments))
         throw UsageError{parser.errorText()};
     if (!parser.positionalArguments().isEmpty())
         throw UsageError{QStringLiteral("Unexpected argument \"%1\"").arg(parser.positionalArguments().first())};
-    for (const auto* single : {&database, &from, &to, &pdf, &json, &user})
+    for (const auto* single : {&database, &from, &to, &pdf, &json, &user, &timeout})
         if (parser.values(*single).size() > 1)
             throw UsageError{QStringLiteral("--%1 is given more than once").arg(single->names().first())};
 
@@ -99,28 +133,59 @@ Request parse(const QStringList& arguments)
     r.database = parser.value(database);
     if (r.database.isEmpty())
         throw UsageError{QStringLiteral("--database is missing")};
+    checkDatabase(r.database);
     if (!parser.isSet(from) || !parser.isSet(to))
         throw UsageError{QStringLiteral("--from and --to are both needed")};
     r.from = parseDate(QStringLiteral("from"), parser.value(from));
     r.to = parseDate(QStringLiteral("to"), parser.value(to));
+    if (r.to < r.from)
+        throw UsageError{QStringLiteral("--to %1 is before --from %2: the period would hold no day")
+                             .arg(parser.value(to), parser.value(from))};
     for (const QString& text : parser.values(company)) {
-        bool ok = false;
-        const int number = text.toInt(&ok);
-        if (!ok)
-            throw UsageError{QStringLiteral("--company: \"%1\" is not a whole number").arg(text)};
-        r.companies << number;
+        const qint32 number = parseCompany(text);
+        if (!r.companies.contains(number)) // a company counts once, however often it is named
+            r.companies << number;
     }
     r.gpReferrals = parser.values(gp);
     r.consultantReferrals = parser.values(consultant);
+    // The wizard lets a page stay empty and the server then refuses the statement; a command
+    // line says which option is missing instead.
+    for (const auto& [option, given] : {std::pair{&company, !r.companies.isEmpty()},
+                                        std::pair{&gp, !r.gpReferrals.isEmpty()},
+                                        std::pair{&consultant, !r.consultantReferrals.isEmpty()}})
+        if (!given)
+            throw UsageError{QStringLiteral("--%1 is missing: give at least one").arg(option->names().first())};
     r.pdf = parser.value(pdf);
     r.json = parser.value(json);
     if (r.pdf.isEmpty() && r.json.isEmpty())
         throw UsageError{QStringLiteral("No output asked for: give --pdf FILE, --json FILE or both")};
+    if (parser.isSet(pdf) && r.pdf.isEmpty())
+        throw UsageError{QStringLiteral("--pdf needs a file name")};
+    if (parser.isSet(json) && r.json.isEmpty())
+        throw UsageError{QStringLiteral("--json needs a file name")};
+    if (!r.pdf.isEmpty() && !r.json.isEmpty() && OutputFiles::sameDestination(r.pdf, r.json))
+        throw UsageError{QStringLiteral("--pdf and --json name the same file \"%1\": one would overwrite the other")
+                             .arg(r.pdf == QLatin1String("-") ? QStringLiteral("standard output") : r.pdf)};
     r.user = parser.value(user);
-    if (r.user.isEmpty())
+    QString userSource = QStringLiteral("--user");
+    if (r.user.isEmpty()) {
         r.user = qEnvironmentVariable("ISC_USER");
+        userSource = QStringLiteral("ISC_USER");
+    }
     if (r.user.isEmpty())
         r.user = QStringLiteral("SYSDBA");
+    if (r.user.size() > longestUserName)
+        throw UsageError{QStringLiteral("%1: the user name has %2 characters; Firebird allows at most %3")
+                             .arg(userSource)
+                             .arg(r.user.size())
+                             .arg(longestUserName)};
+    if (parser.isSet(timeout)) {
+        bool ok = false;
+        r.connectTimeout = parser.value(timeout).toInt(&ok);
+        if (!ok || r.connectTimeout < 1 || r.connectTimeout > 3600)
+            throw UsageError{QStringLiteral("--connect-timeout: \"%1\" is not a number of seconds from 1 to 3600")
+                                 .arg(parser.value(timeout))};
+    }
     return r;
 }
 
@@ -140,7 +205,12 @@ QString companyNames(fb::Database& db, const QList<qint32>& companies)
         query.open();
         if (query.eof())
             throw Error(QStringLiteral("There is no insurance company numbered %1").arg(number));
-        names = names + criteria::textOf(query.fieldByName(QStringLiteral("NAME")).value()) + QLatin1Char(' ');
+        const QVariant name = query.fieldByName(QStringLiteral("NAME")).value();
+        if (name.isNull())
+            throw Error(QStringLiteral("The insurance company numbered %1 has no name in the database: give it a "
+                                       "name in the practice-management product, or leave it out")
+                            .arg(number));
+        names = names + criteria::textOf(name) + QLatin1Char(' ');
     }
     query.close();
     if (transaction.inTransaction())
@@ -179,20 +249,82 @@ QByteArray toJson(const QJsonObject& document)
     return QString::fromUtf8(text).replace(quotedSum, QStringLiteral("\\1\\2")).toUtf8();
 }
 
-void writeFile(const QString& fileName, const QByteArray& bytes)
+// A referral value the database's character set cannot hold would reach the server with
+// "?" in its place and count the rows that hold a "?".
+void checkReferrals(const fb::Database& db, const QString& option, const QStringList& values)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
+    for (const QString& value : values)
+        if (!db.canHold(value))
+            throw UsageError{QStringLiteral("--%1: \"%2\" has characters that the database's character set %3 "
+                                            "cannot hold, so no referral value can be equal to it")
+                                 .arg(option, value,
+                                      db.characterSet() == QLatin1String("NONE")
+                                          ? QStringLiteral("NONE (read as Windows-1252)")
+                                          : db.characterSet())};
 }
 
-int run(const Request& request)
+QByteArray jsonReport(TfrmReport& holder, const Request& request)
+{
+    QString period, practice, selection, avg1, avg2, avg3;
+    holder.QRLabel11Print(period);
+    holder.QRLabel12Print(practice);
+    holder.QRLabel13Print(selection);
+    holder.QRLabel15Print(avg1);
+    holder.QRLabel17Print(avg2);
+    holder.QRLabel19Print(avg3);
+    QJsonObject doc;
+    doc.insert(QStringLiteral("period"), QJsonObject{{QStringLiteral("start"), request.from.toString(Qt::ISODate)},
+                                                     {QStringLiteral("end"), request.to.toString(Qt::ISODate)}});
+    doc.insert(QStringLiteral("companies"), figures(*holder.IBQuery1, "subtotal"));
+    doc.insert(QStringLiteral("gp"), figures(*holder.IBQuery2, "subtotal"));
+    doc.insert(QStringLiteral("consultant"), figures(*holder.IBQuery3, "subtotal"));
+    QJsonObject whole;
+    whole.insert(QStringLiteral("num"), holder.IBQuery4NUM().asInteger());
+    whole.insert(QStringLiteral("valueall"), exactSum(holder.IBQuery4VALUEALL()));
+    whole.insert(QStringLiteral("numins"), holder.IBQuery4NUMINS().asInteger());
+    whole.insert(QStringLiteral("valueins"), exactSum(holder.IBQuery4VALUEINS()));
+    doc.insert(QStringLiteral("practice"), whole);
+    doc.insert(QStringLiteral("texts"), QJsonObject{{QStringLiteral("period"), period},
+                                                    {QStringLiteral("practice"), practice},
+                                                    {QStringLiteral("selection"), selection},
+                                                    {QStringLiteral("averages"), QJsonArray{avg1, avg2, avg3}}});
+    return toJson(doc);
+}
+
+int run(const Request& request, BatchInterruption& interruption)
 {
     fb::Database db;
+    const auto cancel = interruption.cancelWith([&db] { return db.cancelOperation(); });
+    // Destroyed before the connection, and so while a signal still cancels instead of ending
+    // the process: no staged file outlives the run.
+    OutputFiles outputs;
+    // Every destination is checked before the server is asked anything.
+    if (!request.pdf.isEmpty())
+        outputs.add(request.pdf);
+    if (!request.json.isEmpty())
+        outputs.add(request.json);
+
     db.setParam(QStringLiteral("user_name"), request.user);
     db.setParam(QStringLiteral("password"), qEnvironmentVariable("ISC_PASSWORD"));
+    db.setParam(QStringLiteral("connect_timeout"), QString::number(request.connectTimeout));
     db.setDatabaseName(request.database);
-    db.open();
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        db.open();
+    } catch (const Error& e) {
+        // The client's words for a server that took the connection and never answered are
+        // "connection rejected by remote interface", which sends the user the wrong way.
+        if (waited.elapsed() >= request.connectTimeout * 1000 - 500)
+            throw Error(QStringLiteral("The server of \"%1\" did not answer within %2 seconds (%3)")
+                            .arg(request.database)
+                            .arg(request.connectTimeout)
+                            .arg(e.message()));
+        throw;
+    }
+    interruption.check();
+    checkReferrals(db, QStringLiteral("gp-referral"), request.gpReferrals);
+    checkReferrals(db, QStringLiteral("consultant-referral"), request.consultantReferrals);
 
     TfrmReport holder(db, seams().regional->settings());
     holder.CompanyInList = criteria::inList(criteria::companyEntries(request.companies));
@@ -204,58 +336,16 @@ int run(const Request& request)
 
     reporting::PageStore pages;
     holder.generate(pages);
+    interruption.check();
     holder.IBQuery1->first(); // the report stepped through its rows; the figures are read again
 
-    // Both outputs are made in full before either is written.
-    QByteArray pdfBytes;
-    if (!request.pdf.isEmpty()) {
-        const QString scratch = QDir::temp().filePath(
-            QStringLiteral("quorvel-report-%1.pdf").arg(QCoreApplication::applicationPid()));
-        reporting::writePdf(pages, scratch);
-        QFile file(scratch);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Cannot read back the report: %1").arg(file.errorString()));
-        pdfBytes = file.readAll();
-        file.close();
-        QFile::remove(scratch);
-    }
-    QByteArray jsonBytes;
-    if (!request.json.isEmpty()) {
-        QString period, practice, selection, avg1, avg2, avg3;
-        holder.QRLabel11Print(period);
-        holder.QRLabel12Print(practice);
-        holder.QRLabel13Print(selection);
-        holder.QRLabel15Print(avg1);
-        holder.QRLabel17Print(avg2);
-        holder.QRLabel19Print(avg3);
-        QJsonObject doc;
-        doc.insert(QStringLiteral("period"),
-                   QJsonObject{{QStringLiteral("start"), request.from.toString(Qt::ISODate)},
-                               {QStringLiteral("end"), request.to.toString(Qt::ISODate)}});
-        doc.insert(QStringLiteral("companies"), figures(*holder.IBQuery1, "subtotal"));
-        doc.insert(QStringLiteral("gp"), figures(*holder.IBQuery2, "subtotal"));
-        doc.insert(QStringLiteral("consultant"), figures(*holder.IBQuery3, "subtotal"));
-        QJsonObject whole;
-        whole.insert(QStringLiteral("num"), holder.IBQuery4NUM().asInteger());
-        whole.insert(QStringLiteral("valueall"), exactSum(holder.IBQuery4VALUEALL()));
-        whole.insert(QStringLiteral("numins"), holder.IBQuery4NUMINS().asInteger());
-        whole.insert(QStringLiteral("valueins"), exactSum(holder.IBQuery4VALUEINS()));
-        doc.insert(QStringLiteral("practice"), whole);
-        doc.insert(QStringLiteral("texts"),
-                   QJsonObject{{QStringLiteral("period"), period},
-                               {QStringLiteral("practice"), practice},
-                               {QStringLiteral("selection"), selection},
-                               {QStringLiteral("averages"), QJsonArray{avg1, avg2, avg3}}});
-        jsonBytes = toJson(doc);
-    }
+    // Every output is made in full, in memory, before any is written.
+    QList<QByteArray> contents;
     if (!request.pdf.isEmpty())
-        writeFile(request.pdf, pdfBytes);
-    if (request.json == QLatin1String("-")) {
-        std::fwrite(jsonBytes.constData(), 1, size_t(jsonBytes.size()), stdout);
-        std::fflush(stdout);
-    } else if (!request.json.isEmpty()) {
-        writeFile(request.json, jsonBytes);
-    }
+        contents << reporting::pdfBytes(pages);
+    if (!request.json.isEmpty())
+        contents << jsonReport(holder, request);
+    outputs.write(contents, [&interruption] { interruption.beginCommit(); });
     return 0;
 }
 
@@ -265,26 +355,34 @@ bool wantsBatchReport(const QStringList& arguments) { return arguments.size() > 
 
 int runBatchReport(const QStringList& arguments)
 {
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+    // Asked for as an option, not given as an option's value ("--gp-referral --help").
+    QCommandLineParser commands;
+    commands.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    commands.addOptions({help, version});
+    for (const char* name : {"database", "from", "to", "company", "gp-referral", "consultant-referral", "pdf",
+                                "json", "user", "connect-timeout"})
+        commands.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("VALUE")));
+    const bool parsed = commands.parse(arguments);
+    if (parsed && commands.isSet(help)) {
         std::fputs(usage, stdout);
-        return 0;
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
-    if (arguments.contains(QStringLiteral("--version"))) {
+    if (parsed && commands.isSet(version)) {
         std::printf("quorvel-insurance-stats %s\n", QUORVEL_VERSION);
-        return 0;
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
-    Request request;
+    BatchInterruption interruption;
     try {
-        request = parse(arguments);
+        return run(parse(arguments), interruption);
     } catch (const UsageError& e) {
         printErr(QStringLiteral("quorvel-insurance-stats: ") + e.message);
         std::fputs(usage, stderr);
         return 2;
-    }
-    try {
-        return run(request);
     } catch (const Error& e) {
-        printErr(e.message());
+        printErr(interruption.interrupted() ? QStringLiteral("quorvel-insurance-stats: ") + interruption.message()
+                                            : e.message());
     } catch (const std::exception& e) {
         printErr(QString::fromLocal8Bit(e.what()));
     }

@@ -4,6 +4,11 @@
 
 namespace quorvel::statements {
 
+// "column in " + the IN-list text. A list longer than the server takes in one IN-list
+// becomes several, joined by "or" inside one bracket, so it selects the same rows:
+// "(column in (...) or column in (...))".
+QString inCondition(const QString& column, const QString& inList);
+
 // The company statement: insurance treatments in the period of the listed companies'
 // patient accounts. Parameters: :date1, :date2.
 QString company(const QString& companyInList);

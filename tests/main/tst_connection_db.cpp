@@ -2,6 +2,7 @@
 #include "FakeSeams.h"
 #include "TestSupport.h"
 #include "fixtures/TinyPractice.h"
+#include "platform/core/Error.h"
 #include "main/TfrmMain.h"
 #include "platform/app/TickGrid.h"
 #include "platform/firebird/Database.h"
@@ -142,6 +143,27 @@ private slots:
         QVERIFY(w.IBTransaction1->inTransaction()); // stays active until the connection closes
         w.DB->close();
         QVERIFY(!w.IBTransaction1->inTransaction());
+    }
+
+    // A report whose statements fail because the server ended the connection leaves the
+    // status bar saying so, not "Connected to".
+    void aLostConnectionShowsNotConnected()
+    {
+        const QString database = test::makePracticeDatabase(QStringLiteral("connection-lost.fdb"));
+        test::FakeSeams fakes;
+        TfrmMain w;
+        w.Connect(QStringLiteral("LOCALHOST"), database, test::firebirdUser(), test::firebirdPassword());
+        QVERIFY(w.statusText().startsWith(QStringLiteral("Connected to ")));
+        test::runIsql(database,
+                      QStringLiteral("delete from mon$attachments where mon$attachment_id <> current_connection;"));
+        QString message;
+        try {
+            w.cxButton1Click();
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        QVERIFY2(!message.isEmpty(), "the report ran on a connection the server had ended");
+        QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
     }
 
     void aFailingFirstListLeavesAllClosed()

@@ -1,13 +1,26 @@
 // The batch report: the same report as the wizard's, written to PDF and JSON from the
 // command line, with its exit statuses.
+#include "../platform/firebird/FirebirdFixture.h"
 #include "TestSupport.h"
 #include "fixtures/TinyPractice.h"
 
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quorvel;
 namespace tiny = quorvel::fixtures::tiny;
@@ -20,22 +33,165 @@ struct Run {
     QByteArray err;
 };
 
-Run runBatch(const QStringList& arguments, const QString& password = test::firebirdPassword())
+// How the child's surroundings differ from a plain run.
+enum class Setup {
+    Plain,
+    FileSizeLimit,    // a full disk: writes beyond 1,000 bytes fail (SIGXFSZ ignored)
+    StdoutFull,       // standard output is /dev/full
+    StdoutClosed,     // standard output is not open
+    StdoutBrokenPipe, // standard output is a pipe nobody reads, SIGPIPE ignored
+    Fifo,             // {out}/fifo is a FIFO that the test reads
+    Link,             // {out}/link.json is a link to {out}/report.json
+};
+
+// The parent's pipe whose reader is closed; made before the fork, used in the child.
+int brokenPipe[2] = {-1, -1};
+
+void setUpChild(Setup setup)
 {
-    QProcess app;
+    switch (setup) {
+    case Setup::Plain:
+    case Setup::Fifo:
+    case Setup::Link:
+        break;
+    case Setup::FileSizeLimit: {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        break;
+    }
+    case Setup::StdoutFull: {
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, STDOUT_FILENO);
+        ::close(full);
+        break;
+    }
+    case Setup::StdoutClosed:
+        ::close(STDOUT_FILENO);
+        break;
+    case Setup::StdoutBrokenPipe:
+        ::signal(SIGPIPE, SIG_IGN);
+        ::dup2(brokenPipe[1], STDOUT_FILENO);
+        break;
+    }
+}
+
+QProcessEnvironment batchEnvironment(const QString& password)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ISC_PASSWORD"), password);
     env.insert(QStringLiteral("ISC_USER"), test::firebirdUser());
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the batch report needs no screen of its own
     env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // nor a session: cron has none
+    return env;
+}
+
+Run runBatch(const QStringList& arguments, const QString& password = test::firebirdPassword(),
+             Setup setup = Setup::Plain, const QString& tmpDir = {})
+{
+    QProcess app;
+    QProcessEnvironment env = batchEnvironment(password);
+    if (!tmpDir.isEmpty())
+        env.insert(QStringLiteral("TMPDIR"), tmpDir);
     app.setProcessEnvironment(env);
+    if (setup == Setup::StdoutBrokenPipe) {
+        if (::pipe(brokenPipe) != 0)
+            return {-1, {}, "no pipe"};
+        ::close(brokenPipe[0]);
+    }
+    app.setChildProcessModifier([setup] { setUpChild(setup); });
     app.start(QStringLiteral(QUORVEL_APP), arguments);
-    if (!app.waitForFinished(120000))
+    const bool finished = app.waitForFinished(120000);
+    if (setup == Setup::StdoutBrokenPipe)
+        ::close(brokenPipe[1]);
+    if (!finished)
         return {-1, {}, "timed out"};
     return {app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1, app.readAllStandardOutput(),
             app.readAllStandardError()};
 }
+
+// Every entry below a folder: its kind, mode, and content (or a link's target).
+using Snapshot = QMap<QString, QByteArray>;
+
+Snapshot snapshot(const QString& folder)
+{
+    Snapshot entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        // Without XDG_RUNTIME_DIR, as under cron, Qt makes itself an empty runtime folder
+        // in $TMPDIR: no file of ours.
+        if (it.fileName().startsWith(QLatin1String("runtime-")) && QDir(path).isEmpty())
+            continue;
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        QByteArray what = QByteArray::number(st.st_mode, 8) + ' ';
+        if (S_ISLNK(st.st_mode)) {
+            what += QFile::encodeName(QFileInfo(path).symLinkTarget());
+        } else if (S_ISREG(st.st_mode)) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            what += file.readAll();
+        }
+        entries.insert(QDir(folder).relativeFilePath(path), what);
+    }
+    return entries;
+}
+
+// A server that takes connections into its backlog and never answers them.
+class SilentServer {
+public:
+    SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd_, 8) == 0
+            && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    // The connection string of a database on it; empty when it could not listen.
+    QString database() const { return port_ ? QStringLiteral("127.0.0.1/%1:/x.fdb").arg(port_) : QString(); }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// Reads a FIFO to its end on a thread of its own, as a consumer of the report would.
+class FifoReader {
+public:
+    explicit FifoReader(QString path) : path_(std::move(path))
+    {
+        thread_ = std::thread([this] {
+            const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY);
+            char buffer[4096];
+            ssize_t n = 0;
+            while (fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+                bytes_.append(buffer, n);
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    // The bytes read; a run that never opened the FIFO is released first.
+    QByteArray finish()
+    {
+        const int release = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+        if (release >= 0)
+            ::close(release);
+        thread_.join();
+        return bytes_;
+    }
+
+private:
+    QString path_;
+    QByteArray bytes_;
+    std::thread thread_;
+};
 
 QString pdfText(const QString& file)
 {
@@ -45,6 +201,21 @@ QString pdfText(const QString& file)
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
+void compareFigures(const QJsonObject& o, const tiny::SelectionFigures& f)
+{
+    QCOMPARE(o["num"].toInteger(), f.num);
+    QCOMPARE(o["numaccounts"].toInteger(), f.numAccounts);
+    QCOMPARE(qint64(std::llround(o["subtotal"].toDouble() * 100)), f.subtotalCents.value_or(0));
+}
+
+// The three selections of the JSON against the fixture's figures of the period.
+void compareSelections(const QJsonObject& json, const tiny::PeriodFigures& period)
+{
+    compareFigures(json["companies"].toObject(), period.company);
+    compareFigures(json["gp"].toObject(), period.gp);
+    compareFigures(json["consultant"].toObject(), period.consultant);
+}
+
 QString simplified(const QString& text) { return text.simplified(); }
 
 } // namespace
@@ -52,6 +223,7 @@ QString simplified(const QString& text) { return text.simplified(); }
 class BatchReportTest : public QObject {
     Q_OBJECT
     QString path_;
+    QString slow_; // made when first needed
     QTemporaryDir out_;
 
     QStringList selection() const
@@ -81,14 +253,9 @@ private slots:
 
         QCOMPARE(json["period"].toObject()["start"].toString(), QStringLiteral("2024-01-01"));
         QCOMPARE(json["period"].toObject()["end"].toString(), QStringLiteral("2024-03-31"));
-        auto check = [](const QJsonObject& o, const tiny::SelectionFigures& f) {
-            QCOMPARE(o["num"].toInteger(), f.num);
-            QCOMPARE(o["numaccounts"].toInteger(), f.numAccounts);
-            QCOMPARE(qint64(std::llround(o["subtotal"].toDouble() * 100)), f.subtotalCents.value_or(0));
-        };
-        check(json["companies"].toObject(), tiny::quarter.company);
-        check(json["gp"].toObject(), tiny::quarter.gp);
-        check(json["consultant"].toObject(), tiny::quarter.consultant);
+        compareSelections(json, tiny::quarter);
+        if (QTest::currentTestFailed())
+            return;
         const QJsonObject practice = json["practice"].toObject();
         QCOMPARE(practice["num"].toInteger(), tiny::quarter.practice.num);
         QCOMPARE(practice["numins"].toInteger(), tiny::quarter.practice.numIns);
@@ -116,41 +283,272 @@ private slots:
         QVERIFY(printed.contains(QStringLiteral("Number Of Patients:")));
     }
 
-    void exitStatuses_data()
+    // Every bad input and fault the batch meets, with what the user sees. Each row runs in a
+    // folder holding an older report.pdf and report.json and a bystander file: after a
+    // failure every file there is as it was (no output replaced, no scratch file left), after
+    // a success only the named outputs changed; $TMPDIR is never used.
+    void badInputsAndFaults_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("setup");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("message");
-        const QStringList base{"--from", "2024-01-01", "--to", "2024-03-31", "--company", "23", "--json", "-"};
-        QTest::newRow("unknown option") << (QStringList{"--colour"} + base) << "" << 2 << "colour";
-        QTest::newRow("bad date") << QStringList{"--database", "x:y", "--from", "2024-02-30", "--to", "2024-03-31",
-                                                 "--json", "-"}
-                                  << "" << 2 << "2024-02-30";
-        QTest::newRow("company not a whole number")
-            << (QStringList{"--database", "x:y", "--company", "North"} + base) << "" << 2 << "North";
-        QTest::newRow("no output asked for")
-            << QStringList{"--database", "x:y", "--from", "2024-01-01", "--to", "2024-03-31"} << "" << 2 << "output";
-        QTest::newRow("wrong password") << QStringList{} << "wrong" << 1 << "password";
-        QTest::newRow("nothing ticked: the server refuses") << QStringList{} << "" << 1 << "Token unknown";
+        QTest::addColumn<QString>("message"); // on standard error, or in the output on success
+        QTest::addColumn<QStringList>("changed");
+
+        const QStringList period{"--database", "{db}", "--from", "2024-01-01", "--to", "2024-03-31"};
+        const QStringList picks{"--company", "23", "--company", "24", "--gp-referral", "Dr Patel",
+                                "--consultant-referral", "Mr Hughes (Ortho)"};
+        const QStringList base = period + picks;
+        const QStringList json{"--json", "{out}/report.json"};
+        const QStringList pdf{"--pdf", "{out}/report.pdf"};
+        const QStringList none;
+        const int plain = int(Setup::Plain);
+        auto row = [](const char* name, const QStringList& arguments, int setup, int status, const char* message,
+                      const QStringList& changed = {}, const char* password = "") {
+            QTest::newRow(name) << arguments << setup << QString::fromLatin1(password) << status
+                                << QString::fromUtf8(message) << changed;
+        };
+
+        // Outputs
+        row("pdf and json replace the older files", base + pdf + json, plain, 0, "\"num\": 9",
+            {"report.pdf", "report.json"});
+        row("json on a full disk keeps the older report", base + json, int(Setup::FileSizeLimit), 1,
+            "Cannot write \"{out}/report.json\": File too large");
+        row("pdf on a full disk keeps the older report", base + pdf, int(Setup::FileSizeLimit), 1,
+            "Cannot write \"{out}/report.pdf\": File too large");
+        row("pdf fine, json in a missing folder: neither written", base + pdf + QStringList{"--json", "{out}/none/x.json"},
+            plain, 1, "the folder \"{out}/none\" cannot be reached (No such file or directory)");
+        row("json into a folder", base + QStringList{"--json", "{out}"}, plain, 1, "Is a directory");
+        row("json through a link: the link stays, its file gets the report",
+            base + QStringList{"--json", "{out}/link.json"}, int(Setup::Link), 0, "\"num\": 9", {"report.json"});
+        row("json to /dev/null stays a device", base + QStringList{"--json", "/dev/null"}, plain, 0, "");
+        row("json into a FIFO is written, not renamed over", base + QStringList{"--json", "{out}/fifo"},
+            int(Setup::Fifo), 0, "\"num\": 9");
+        row("json - with standard output full", base + QStringList{"--json", "-"}, int(Setup::StdoutFull), 1,
+            "Cannot write to standard output: No space left on device");
+        row("json - with standard output closed", base + QStringList{"--json", "-"}, int(Setup::StdoutClosed), 1,
+            "Cannot write to standard output: it is closed");
+        row("json - into a pipe nobody reads, SIGPIPE ignored", base + QStringList{"--json", "-"},
+            int(Setup::StdoutBrokenPipe), 1, "Cannot write to standard output: Broken pipe");
+        row("json - fails, pdf not replaced", base + pdf + QStringList{"--json", "-"}, int(Setup::StdoutFull), 1,
+            "No space left on device");
+        row("pdf - goes to standard output", base + QStringList{"--pdf", "-"}, plain, 0, "%PDF-");
+        row("the same file for pdf and json", base + QStringList{"--pdf", "{out}/report.json"} + json, plain, 2,
+            "name the same file");
+        row("the same file by two names", base + QStringList{"--pdf", "{out}/../out/report.json"} + json, plain, 2,
+            "name the same file");
+        row("a new file by two names", base + QStringList{"--pdf", "{out}/new.x", "--json", "{out}/./new.x"}, plain,
+            2, "name the same file");
+        row("standard output twice", base + QStringList{"--pdf", "-", "--json", "-"}, plain, 2,
+            "name the same file \"standard output\"");
+
+        // Arguments
+        row("--to before --from", period.mid(0, 2) + QStringList{"--from", "2024-03-31", "--to", "2024-01-01"}
+                                      + picks + json,
+            plain, 2, "--to 2024-01-01 is before --from 2024-03-31");
+        row("--help as a value is a value", base + QStringList{"--gp-referral", "--help"} + json, plain, 0,
+            "\"num\": 9", {"report.json"});
+        row("-h and --version as values are values",
+            base + QStringList{"--gp-referral", "-h", "--consultant-referral", "--version"} + json, plain, 0,
+            "\"num\": 9", {"report.json"});
+        row("no --company", period + picks.mid(4) + json, plain, 2, "--company is missing");
+        row("no --gp-referral", period + picks.mid(0, 4) + picks.mid(6) + json, plain, 2, "--gp-referral is missing");
+        row("no --consultant-referral", period + picks.mid(0, 6) + json, plain, 2,
+            "--consultant-referral is missing");
+        row("company number out of range", base + QStringList{"--company", "99999999999"} + json, plain, 2,
+            "--company: 99999999999 is out of range");
+        row("company not a whole number", base + QStringList{"--company", "North"} + json, plain, 2,
+            "\"North\" is not a whole number");
+        row("a company given twice counts once", base + QStringList{"--company", "23"} + json, plain, 0,
+            "for South Mutual North Care .", {"report.json"});
+        row("a referral value the character set cannot hold",
+            base + QStringList{"--gp-referral", "Dr Łukasz"} + json, plain, 2,
+            "--gp-referral: \"Dr Łukasz\" has characters that the database's character set NONE");
+        row("an emoji in a referral value", base + QStringList{"--consultant-referral", "Dr 🙂"} + json, plain, 2,
+            "\"Dr 🙂\" has characters");
+        row("a user name longer than the server allows", base + QStringList{"--user", QString(40, 'u')} + json,
+            plain, 2, "the user name has 40 characters; Firebird allows at most 31");
+        row("--database without a server", QStringList{"--database", "/var/lib/x.fdb"} + period.mid(2) + picks + json,
+            plain, 2, "give SERVER:PATH, for example localhost:");
+        row("a company without a name", base + QStringList{"--company", "22"} + json, plain, 1,
+            "The insurance company numbered 22 has no name");
+        row("no such company", base + QStringList{"--company", "77"} + json, plain, 1,
+            "There is no insurance company numbered 77");
+        row("unknown option", base + QStringList{"--colour"} + json, plain, 2, "colour");
+        row("bad date", QStringList{"--database", "x:y", "--from", "2024-02-30", "--to", "2024-03-31"} + picks + json,
+            plain, 2, "2024-02-30");
+        row("no output asked for", base, plain, 2, "No output asked for");
+        row("connect timeout not a number", base + QStringList{"--connect-timeout", "soon"} + json, plain, 2,
+            "--connect-timeout: \"soon\"");
+        row("wrong password", base + json, plain, 1, "password", {}, "wrong");
+        row("a server that never answers", QStringList{"--database", "{hang}"} + period.mid(2) + picks + json
+                                               + QStringList{"--connect-timeout", "2"},
+            plain, 1, "did not answer within 2 seconds");
     }
 
-    void exitStatuses()
+    void badInputsAndFaults()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(int, setup);
         QFETCH(QString, password);
         QFETCH(int, status);
         QFETCH(QString, message);
-        const QString json = out_.filePath(QStringLiteral("never.json"));
-        if (arguments.isEmpty()) // against the real database
-            arguments = QStringList{"--database", test::localDatabase(path_), "--from", "2024-01-01", "--to",
-                                    "2024-03-31", "--json", json};
-        const Run run = runBatch(arguments, password.isEmpty() ? test::firebirdPassword() : password);
-        QCOMPARE(run.status, status);
-        QVERIFY2(QString::fromLocal8Bit(run.err).contains(message, Qt::CaseInsensitive), run.err.constData());
-        QVERIFY(!QFile::exists(json)); // no partial file
+        QFETCH(QStringList, changed);
+
+        QTemporaryDir work;
+        const QString out = work.filePath(QStringLiteral("out"));
+        const QString tmp = work.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(out) && QDir().mkpath(tmp));
+        auto put = [&](const QString& name, const QByteArray& bytes) {
+            QFile file(QDir(out).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        };
+        put(QStringLiteral("report.pdf"), "last month's PDF");
+        put(QStringLiteral("report.json"), "{\"last\": \"month\"}");
+        put(QStringLiteral("bystander.txt"), "not ours");
+        const QString fifo = QDir(out).filePath(QStringLiteral("fifo"));
+        std::optional<FifoReader> reader;
+        if (Setup(setup) == Setup::Fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            reader.emplace(fifo);
+        }
+        if (Setup(setup) == Setup::Link)
+            QVERIFY(QFile::link(QStringLiteral("report.json"), QDir(out).filePath(QStringLiteral("link.json"))));
+        const SilentServer silent;
+        QVERIFY(!silent.database().isEmpty());
+        for (QString& a : arguments)
+            a.replace(QLatin1String("{db}"), test::localDatabase(path_))
+                .replace(QLatin1String("{out}"), out)
+                .replace(QLatin1String("{hang}"), silent.database());
+        message.replace(QLatin1String("{out}"), out);
+
+        const Snapshot before = snapshot(work.path());
+        struct stat devNull {};
+        const Run run = runBatch(arguments, password.isEmpty() ? test::firebirdPassword() : password, Setup(setup), tmp);
+        const QByteArray fromFifo = reader ? reader->finish() : QByteArray();
+        const Snapshot after = snapshot(work.path());
+
+        QVERIFY2(run.status == status, qPrintable(QStringLiteral("exit %1: %2").arg(run.status).arg(run.err)));
+        if (status == 0) {
+            const QByteArray written = fromFifo + run.out + (changed.isEmpty() ? QByteArray() : [&] {
+                QFile file(QDir(out).filePath(changed.last()));
+                file.open(QIODevice::ReadOnly);
+                return file.readAll();
+            }());
+            QVERIFY2(written.contains(message.toUtf8()), written.left(400).constData());
+            QCOMPARE(run.err, QByteArray());
+        } else {
+            QVERIFY2(QString::fromLocal8Bit(run.err).contains(message), run.err.constData());
+            QVERIFY(!run.err.contains("Unknown error"));
+        }
         if (status == 2)
             QVERIFY(run.err.contains("Usage:"));
+        // Only the named outputs changed, and only on success; nothing new appeared.
+        QVERIFY2(after.keys() == before.keys(),
+                 qPrintable(QStringLiteral("before: %1\nafter: %2").arg(before.keys().join(' '), after.keys().join(' '))));
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const bool output = changed.contains(QFileInfo(it.key()).fileName());
+            if (output)
+                QVERIFY2(after.value(it.key()) != it.value(), qPrintable(it.key() + QStringLiteral(" not written")));
+            else
+                QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key() + QStringLiteral(" changed")));
+        }
+        QVERIFY(::stat("/dev/null", &devNull) == 0 && S_ISCHR(devNull.st_mode));
+    }
+
+    // SIGTERM and SIGINT end a run promptly with exit status 1 and change no file: while it
+    // waits for a server that never answers, and while a statement runs (on a database whose
+    // PATPER is a view that takes the server many seconds: the statement is cancelled).
+    void aSignalStopsTheRun_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whileConnecting");
+        QTest::newRow("SIGTERM while connecting") << SIGTERM << "SIGTERM" << true;
+        QTest::newRow("SIGINT while connecting") << SIGINT << "SIGINT" << true;
+        QTest::newRow("SIGTERM while a statement runs") << SIGTERM << "SIGTERM" << false;
+        QTest::newRow("SIGINT while a statement runs") << SIGINT << "SIGINT" << false;
+    }
+
+    void aSignalStopsTheRun()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        QFETCH(bool, whileConnecting);
+        QTemporaryDir work;
+        const QString json = work.filePath(QStringLiteral("report.json"));
+        QFile old(json);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        const SilentServer silent;
+        QVERIFY(!silent.database().isEmpty());
+        if (!whileConnecting && slow_.isEmpty())
+            slow_ = test::makeScriptDatabase(
+                QStringLiteral("batch-slow.fdb"), "NONE",
+                "create table healthco (comnumber integer not null, name varchar(40));\n"
+                "create table pattreat (accnumber integer, charge numeric(15,2), ishealthtreat char(1), "
+                "dat_ timestamp);\n"
+                "create table patper_rows (accnumber integer, comnumber integer, referral varchar(40));\n"
+                "create view patper (accnumber, comnumber, referral) as select accnumber, comnumber, referral "
+                "from patper_rows where (select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, "
+                "(select first 8 1 x from rdb$fields) d) > 0;\n"
+                "insert into healthco values (1, 'Slow Mutual');\n"
+                "insert into patper_rows values (1, 1, 'GP');\n"
+                "insert into pattreat values (1, 10, '1', '2024-01-02');\n");
+        QProcess app;
+        app.setProcessEnvironment(batchEnvironment(test::firebirdPassword()));
+        app.start(QStringLiteral(QUORVEL_APP),
+                  {"--database", whileConnecting ? silent.database() : slow_, "--from", "2024-01-01", "--to",
+                   "2024-03-31", "--company", whileConnecting ? "23" : "1", "--gp-referral", "GP",
+                   "--consultant-referral", "GP", "--json", json});
+        QVERIFY(app.waitForStarted());
+        QVERIFY(!app.waitForFinished(1500)); // waiting for the server, or for its statement
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(pid_t(app.processId()), signal);
+        QVERIFY(app.waitForFinished(30000));
+        QVERIFY2(stopping.elapsed() < 3000, qPrintable(QString::number(stopping.elapsed())));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        const QByteArray err = app.readAllStandardError();
+        QVERIFY2(err.contains(QStringLiteral("stopped by %1: no file was changed").arg(name).toUtf8()), err.constData());
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.json"});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+    }
+
+    // Firebird 3 takes at most 1,500 values in one IN-list; longer lists of referral values
+    // give the figures of the whole list. The real values sit at the end, past the first
+    // 1,500. (A company must exist, so the long company lists are tried in the statistics
+    // test, through the report holder.)
+    void longLists_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("1,501 values") << 1501;
+        QTest::newRow("5,000 values") << 5000;
+    }
+
+    void longLists()
+    {
+        QFETCH(int, count);
+        QStringList arguments{"--database", test::localDatabase(path_), "--from", "2024-01-01", "--to", "2024-03-31",
+                              "--json", "-"};
+        for (int i = 0; i < count - 2; ++i)
+            arguments << "--gp-referral"
+                      << QStringLiteral("Nobody's, %1").arg(i) << "--consultant-referral"
+                      << QStringLiteral("No one %1").arg(i);
+        arguments << "--company" << "23" << "--company" << "24";
+        for (const char* gp : {"Dr Müller", "Dr O'Neill", "Dr Patel"})
+            arguments << "--gp-referral" << QString::fromUtf8(gp);
+        for (const char* consultant : {"Mr Hughes (Ortho)", "Ms Khan (Derm)"})
+            arguments << "--consultant-referral" << QString::fromUtf8(consultant);
+        const Run run = runBatch(arguments);
+        QVERIFY2(run.status == 0, run.err.constData());
+        const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+        compareSelections(json, tiny::quarter);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     void helpPrintsTheUsage()

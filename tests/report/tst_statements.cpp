@@ -29,6 +29,39 @@ private slots:
                     .contains(QStringLiteral("referral in )) and")));
     }
 
+    void longInListsAreSplitForTheServer_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("lists");
+        QTest::newRow("1,500 values: one list, as it stands") << 1500 << 1;
+        QTest::newRow("1,501 values: two lists") << 1501 << 2;
+        QTest::newRow("3,001 values: three lists") << 3001 << 3;
+    }
+
+    void longInListsAreSplitForTheServer()
+    {
+        QFETCH(int, count);
+        QFETCH(int, lists);
+        QStringList values;
+        for (int i = 0; i < count; ++i)
+            values << QStringLiteral("'O''Neill, %1'").arg(i); // quotes and commas inside a value
+        const QString inList = QLatin1Char('(') + values.join(QLatin1Char(',')) + QLatin1Char(')');
+        const QString condition = statements::inCondition(QStringLiteral("referral"), inList);
+        if (lists == 1) {
+            QCOMPARE(condition, QStringLiteral("referral in ") + inList);
+            return;
+        }
+        QVERIFY(condition.startsWith(QStringLiteral("(referral in ('O''Neill, 0',")));
+        QVERIFY(condition.endsWith(QStringLiteral("'O''Neill, %1'))").arg(count - 1)));
+        QCOMPARE(condition.count(QStringLiteral("referral in (")), lists);
+        QCOMPARE(condition.count(QStringLiteral(") or referral in ('O''Neill, 1500'")), 1);
+        // Every value once, in order.
+        QString joined = condition;
+        joined.remove(0, 1).chop(1);
+        joined.replace(QStringLiteral(") or referral in ("), QStringLiteral(","));
+        QCOMPARE(joined, QStringLiteral("referral in ") + inList);
+    }
+
     void wholePracticeStatement()
     {
         const QStringList lines = statements::wholePractice.split(QStringLiteral("\r\n"));

@@ -90,6 +90,42 @@ private slots:
                  period.practice.valueInsCents.value_or(0));
     }
 
+    // Ticking more values than the server takes in one IN-list (1,500) still gives the
+    // figures of the whole selection; the ticked values of the fixture sit past the first
+    // 1,500 entries, among values that match nothing (quotes and commas included).
+    void longListsGiveTheFiguresOfTheWholeList_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("1,501 entries") << 1501;
+        QTest::newRow("5,000 entries") << 5000;
+    }
+
+    void longListsGiveTheFiguresOfTheWholeList()
+    {
+        QFETCH(int, count);
+        auto padded = [count](const QString& inList) {
+            QStringList fillers;
+            for (int i = 0; fillers.size() + inList.count(QLatin1Char(',')) + 1 < count; ++i)
+                fillers << QStringLiteral("'Nobody''s, %1'").arg(i);
+            return QLatin1Char('(') + fillers.join(QLatin1Char(',')) + QLatin1Char(',') + inList.mid(1);
+        };
+        QStringList numbers;
+        for (int i = 0; numbers.size() < count - 2; ++i)
+            numbers << QString::number(100000 + i);
+        test::FakeSeams fakes;
+        TfrmReport holder(db_, RegionalSettings{});
+        select(holder, tiny::quarter);
+        holder.CompanyInList = QLatin1Char('(') + numbers.join(QLatin1Char(',')) + QLatin1Char(',')
+                               + holder.CompanyInList.mid(1);
+        holder.GPInList = padded(holder.GPInList);
+        holder.ConsultantInList = padded(holder.ConsultantInList);
+        bool print = true;
+        holder.QuickRep1BeforePrint(print);
+        compareSelection(*holder.IBQuery1, tiny::quarter.company);
+        compareSelection(*holder.IBQuery2, tiny::quarter.gp);
+        compareSelection(*holder.IBQuery3, tiny::quarter.consultant);
+    }
+
     void periodTimeOfDayIsMidnight()
     {
         // The bounds travel as timestamps at midnight: a treatment dated on the end day counts.

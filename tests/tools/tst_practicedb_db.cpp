@@ -60,6 +60,35 @@ class PracticeDbTest : public QObject {
 private slots:
     void initTestCase() { tinyPath_ = test::makePracticeDatabase(QStringLiteral("practicedb-tiny.fdb")); }
 
+    // A relative path is the caller's, not the server's: the database lands in the folder the
+    // tool was started in.
+    void relativePathIsTheCallersFolder()
+    {
+        const QString folder = QDir(test::databaseFolder()).filePath(QStringLiteral("practicedb-relative"));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        // The server, not this process, creates the file.
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                  | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ISC_USER"), test::firebirdUser());
+        env.insert(QStringLiteral("ISC_PASSWORD"), test::firebirdPassword());
+        tool.setProcessEnvironment(env);
+        tool.setWorkingDirectory(folder);
+        tool.start(QStringLiteral(QUORVEL_MAKE_PRACTICE_DB),
+                   {QStringLiteral("--size"), QStringLiteral("tiny"), QStringLiteral("sub/../relative.fdb")});
+        QVERIFY(tool.waitForFinished(120000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        const QString made = QDir(folder).filePath(QStringLiteral("relative.fdb"));
+        QVERIFY(QFile::exists(made));
+        QCOMPARE(isqlValues(made, "select count(*) from healthco;"),
+                 QByteArrayList{QByteArray::number(qsizetype(tiny::companyCount))});
+        QVERIFY(QDir(folder).removeRecursively() || !QFile::exists(made));
+    }
+
     void tinyRowCounts_data()
     {
         QTest::addColumn<QByteArray>("table");

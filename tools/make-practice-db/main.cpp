@@ -104,6 +104,13 @@ int main(int argc, char** argv)
     }
     if (options.path.empty())
         return usage("PATH missing");
+    // The server resolves a relative path against its own working folder; the caller means
+    // their own.
+    std::error_code noFolder;
+    const std::filesystem::path absolute = std::filesystem::absolute(options.path, noFolder);
+    if (noFolder)
+        return usage(("cannot resolve " + options.path + ": " + noFolder.message()).c_str());
+    options.path = absolute.lexically_normal().string();
     if (options.size != "tiny" && !generatedSizes.contains(options.size))
         return usage("--size must be tiny, demo, medium or large");
 

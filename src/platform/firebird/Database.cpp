@@ -58,6 +58,44 @@ QByteArray Database::encodeStatement(const QString& text) const
     return utf8_ ? text.toUtf8() : encodeWindows1252(text);
 }
 
+bool Database::canHold(const QString& text) const
+{
+    if (utf8_)
+        return text.isValidUtf16();
+    return encodeWindows1252(text).count('?') == text.count(QLatin1Char('?'));
+}
+
+bool Database::cancelOperation()
+{
+    const std::lock_guard lock(attachmentLock_);
+    if (!attachment_)
+        return false;
+    try {
+        call([&](ThrowStatusWrapper* status) {
+            attachment_->handle->cancelOperation(status, fb_cancel_raise);
+            return 0;
+        });
+    } catch (const Error&) {
+        // Nothing running: the next statement would have been stopped anyway by its caller.
+    }
+    return true;
+}
+
+bool Database::connectionLost()
+{
+    if (!attachment_)
+        return false;
+    try {
+        call([&](ThrowStatusWrapper* status) {
+            attachment_->handle->ping(status);
+            return 0;
+        });
+    } catch (const Error&) {
+        return true;
+    }
+    return false;
+}
+
 Database::Database() = default;
 
 Database::~Database()
@@ -144,6 +182,10 @@ void Database::setConnected(bool connect)
         if (!password.isEmpty())
             builder->insertString(status, isc_dpb_password, password.toUtf8().constData());
         builder->insertString(status, isc_dpb_lc_ctype, "NONE");
+        bool timeoutGiven = false;
+        const int timeout = param(QStringLiteral("connect_timeout")).toInt(&timeoutGiven);
+        if (timeoutGiven && timeout > 0)
+            builder->insertInt(status, isc_dpb_connect_timeout, timeout);
         const QByteArray file = name_.toLocal8Bit();
         Ref<IProvider> provider(master()->getDispatcher());
         attachment->handle = Ref<IAttachment>(provider->attachDatabase(
@@ -164,13 +206,17 @@ void Database::setConnected(bool connect)
             && !*reinterpret_cast<short*>(row.data() + meta->getNullOffset(status, 0)))
             set = QByteArray(row.constData() + meta->getOffset(status, 0), int(meta->getLength(status, 0))).trimmed();
         utf8_ = set == "UTF8" || set == "UNICODE_FSS";
+        characterSet_ = set.isEmpty() ? QStringLiteral("NONE") : QString::fromLatin1(set);
         rs->close(status);
         rs.forget();
         t->commit(status);
         t.forget();
         return 0;
     });
-    attachment_ = std::move(attachment);
+    {
+        const std::lock_guard lock(attachmentLock_);
+        attachment_ = std::move(attachment);
+    }
     if (afterConnect)
         afterConnect();
 }
@@ -189,17 +235,17 @@ void Database::disconnect(bool runHooks)
     }
     for (Transaction* t : std::vector<Transaction*>(transactions_))
         t->endQuietly();
-    try {
-        call([&](ThrowStatusWrapper* status) {
-            attachment_->handle->detach(status);
-            attachment_->handle.forget();
-            return 0;
-        });
-    } catch (...) {
-        attachment_.reset();
-        throw;
+    std::unique_ptr<Attachment> attachment;
+    {
+        const std::lock_guard lock(attachmentLock_);
+        attachment = std::move(attachment_);
     }
-    attachment_.reset();
+    characterSet_.clear();
+    call([&](ThrowStatusWrapper* status) {
+        attachment->handle->detach(status);
+        attachment->handle.forget();
+        return 0;
+    });
     if (runHooks && afterDisconnect)
         afterDisconnect();
 }

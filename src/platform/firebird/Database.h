@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quorvel::fb {
@@ -28,7 +29,9 @@ public:
     QString databaseName() const { return name_; }
 
     // Parameters as name=value lines. Setting a name replaces its line (names compare
-    // without regard to case) or appends one; an empty value removes the line.
+    // without regard to case) or appends one; an empty value removes the line. Besides
+    // "user_name" and "password", "connect_timeout" gives the seconds an attach may wait
+    // for the server's answer (the client's own default when absent).
     QStringList params() const { return params_; }
     void setParam(const QString& name, const QString& value);
     QString param(const QString& name) const;
@@ -51,6 +54,22 @@ public:
     static QString decodeText(const QByteArray& bytes, int charset);
     static QByteArray encodeWindows1252(const QString& text);
 
+    // The database's own character set as the server names it ("UTF8", "WIN1252", "NONE");
+    // empty while closed.
+    QString characterSet() const { return characterSet_; }
+    // True when the text can be sent to this database without a character becoming "?".
+    bool canHold(const QString& text) const;
+
+    // Asks the server to stop the statement running on this connection, which then fails
+    // with the server's "operation was cancelled". Safe from any thread, also while the
+    // owning thread is inside a call; false when there is no connection to ask.
+    bool cancelOperation();
+
+    // True when the connection is open but the server no longer answers on it (the server
+    // was shut down, the attachment was ended by an administrator, the network is gone):
+    // the server is asked with a ping.
+    bool connectionLost();
+
     // What an operation that needs the connection says when there is none.
     static QString notOpenMessage();
 
@@ -70,6 +89,8 @@ private:
     QStringList params_;
     Transaction* defaultTransaction_ = nullptr;
     std::unique_ptr<Attachment> attachment_;
+    std::mutex attachmentLock_; // only cancelOperation() reaches attachment_ from another thread
+    QString characterSet_;
     bool utf8_ = false;
     std::vector<Transaction*> transactions_;
     std::vector<Query*> queries_;

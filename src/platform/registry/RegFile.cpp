@@ -3,12 +3,17 @@
 #include "platform/core/Error.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 namespace quorvel {
 namespace {
 
 const QString hivePrefix = QStringLiteral("HKEY_CURRENT_USER");
+
+// An export of a whole user hive with hundreds of thousands of keys stays well below this.
+constexpr qint64 largestFile = qint64(256) * 1024 * 1024;
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -83,6 +88,10 @@ public:
         if (entries.isEmpty())
             fail(1, headerProblem());
         readHeader(entries.first());
+        qsizetype sections = 0;
+        for (const Entry& entry : entries)
+            sections += entry.text.startsWith(QLatin1Char('[')) ? 1 : 0;
+        keyIndex_.reserve(2 * sections); // a key and, at most, a parent not named before it
         for (qsizetype i = 1; i < entries.size(); ++i) {
             line_ = entries[i].line;
             const QString& entry = entries[i].text;
@@ -123,35 +132,44 @@ private:
             fail(line_, QStringLiteral("the key name lacks its closing \"]\""));
         const QString name = entry.mid(1, entry.size() - 2).trimmed();
         inSection_ = true;
-        target_ = nullptr;
+        target_ = -1;
         if (name.startsWith(QLatin1Char('-')))
             return; // a deletion: nothing of it is read
         if (sameName(name, hivePrefix)) {
-            target_ = &keyFor(QString());
+            keyFor(QString());
         } else if (name.size() > hivePrefix.size() && name.at(hivePrefix.size()) == QLatin1Char('\\') &&
                    sameName(name.left(hivePrefix.size()), hivePrefix)) {
-            target_ = &keyFor(name.mid(hivePrefix.size() + 1));
+            keyFor(name.mid(hivePrefix.size() + 1));
         }
         // Keys of other hives are read for their syntax and then left out.
     }
 
     // The key at a path, made with every key above it when the file has not named it yet.
-    RegKey& keyFor(const QString& path)
+    // Keys are found through an index by their case-folded path, walking up from the key
+    // itself, so that a file of many keys reads in time proportional to its size.
+    void keyFor(const QString& path)
     {
-        const QStringList parts = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-        RegKey* found = &keys.first();
-        for (qsizetype depth = 1; depth <= parts.size(); ++depth) {
-            const QString prefix = parts.first(depth).join(QLatin1Char('\\'));
-            found = nullptr;
-            for (RegKey& k : keys)
-                if (sameName(k.path, prefix))
-                    found = &k;
-            if (!found) {
-                keys.append(RegKey{prefix, {}});
-                found = &keys.last();
+        const QString clean = normalisedPath(path);
+        const QString folded = clean.toCaseFolded(); // simple folding: the same length
+        QList<qsizetype> missing; // ends of the paths to add, deepest first
+        qsizetype found = 0;
+        for (qsizetype end = folded.size(); end > 0;) {
+            const auto known = keyIndex_.constFind(folded.left(end));
+            if (known != keyIndex_.cend()) {
+                found = *known;
+                break;
             }
+            missing << end;
+            end = end > 0 ? folded.lastIndexOf(QLatin1Char('\\'), end - 1) : 0;
+            if (end < 0)
+                end = 0;
         }
-        return *found;
+        for (auto end = missing.crbegin(); end != missing.crend(); ++end) {
+            keys.append(RegKey{clean.left(*end), {}});
+            found = keys.size() - 1;
+            keyIndex_.insert(folded.left(*end), found);
+        }
+        target_ = found;
     }
 
     void readValue(const QString& entry)
@@ -233,7 +251,8 @@ private:
             fail(line_, QStringLiteral("\"%1\" is not a dword of 1 to 8 hexadecimal digits").arg(digits));
     }
 
-    // "hex:" is binary data, "hex(n):" data of registry type n; only type 1 (REG_SZ) is text.
+    // "hex:" is binary data, "hex(n):" data of registry type n; types 1 (REG_SZ) and 2
+    // (REG_EXPAND_SZ) are text, the second read as it stands, its "%NAME%" not expanded.
     void readHex(const QString& data, RegValue& value) const
     {
         qsizetype pos = 3;
@@ -261,13 +280,13 @@ private:
             }
         }
         value.dataSize = bytes.size();
-        if (type == 1) {
+        if (type == 1 || type == 2) {
             value.isString = true;
             value.text = hexText(bytes);
         }
     }
 
-    // The text of REG_SZ data written as bytes: UTF-16LE in version 5 files, ANSI in
+    // The text of string data written as bytes: UTF-16LE in version 5 files, ANSI in
     // REGEDIT4 ones; it ends at the first terminating zero.
     QString hexText(const QByteArray& bytes) const
     {
@@ -285,24 +304,47 @@ private:
 
     void store(RegValue value)
     {
-        if (!target_)
+        if (target_ < 0)
             return;
-        for (RegValue& existing : target_->values) {
-            if (sameName(existing.name, value.name)) {
-                // Setting a value again keeps its place, as the registry does.
-                value.name = existing.name;
-                existing = std::move(value);
-                return;
-            }
+        QList<RegValue>& values = keys[target_].values;
+        const qsizetype at = indexOfValue(values, value.name);
+        if (at >= 0) {
+            // Setting a value again keeps its place, as the registry does.
+            value.name = values[at].name;
+            values[at] = std::move(value);
+            return;
         }
-        target_->values.append(std::move(value));
+        values.append(std::move(value));
+        if (values.size() == indexFrom) {
+            QHash<QString, qsizetype>& index = valueIndex_[target_];
+            for (qsizetype i = 0; i < values.size(); ++i)
+                index.insert(values[i].name.toCaseFolded(), i);
+        } else if (values.size() > indexFrom) {
+            valueIndex_[target_].insert(values.last().name.toCaseFolded(), values.size() - 1);
+        }
+    }
+
+    // The place of a value of the target key, or -1. A key of a few values is searched, a
+    // key of many (a list of remote databases) has an index of its own.
+    qsizetype indexOfValue(const QList<RegValue>& values, const QString& name) const
+    {
+        if (values.size() < indexFrom) {
+            for (qsizetype i = 0; i < values.size(); ++i)
+                if (sameName(values[i].name, name))
+                    return i;
+            return -1;
+        }
+        return valueIndex_.value(target_).value(name.toCaseFolded(), -1);
     }
 
     QString fileName_;
     Format format_ = Format::Version5;
     int line_ = 1;
     bool inSection_ = false;
-    RegKey* target_ = nullptr; // null under a deletion or a key of another hive
+    qsizetype target_ = -1; // the key values go to; -1 under a deletion or a key of another hive
+    QHash<QString, qsizetype> keyIndex_{{QString(), 0}}; // case-folded path -> index in keys
+    static constexpr qsizetype indexFrom = 16;             // values a key holds before it gets an index
+    QHash<qsizetype, QHash<QString, qsizetype>> valueIndex_; // key -> case-folded value name -> index
 };
 
 } // namespace
@@ -326,12 +368,28 @@ RegFile RegFile::parse(const QByteArray& bytes, const QString& fileName)
 
 RegFile RegFile::load(const QString& fileName)
 {
-    QFile input(fileName);
-    if (!input.exists())
+    const QFileInfo info(fileName);
+    if (!info.exists()) // a link to nothing included
         return RegFile();
+    // A device or a pipe would be read without end (a link to /dev/zero fills the memory).
+    if (!info.isFile())
+        throw Error(QStringLiteral("%1: the settings file is not a regular file").arg(fileName));
+    if (info.size() > largestFile)
+        throw Error(QStringLiteral("%1: the settings file is %2 MiB; the program reads settings files of up to "
+                                   "%3 MiB")
+                        .arg(fileName)
+                        .arg(info.size() / (1024 * 1024))
+                        .arg(largestFile / (1024 * 1024)));
+    QFile input(fileName);
     if (!input.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("%1: the file cannot be read (%2)").arg(fileName, input.errorString()));
-    return parse(input.readAll(), fileName);
+    // Never more than the limit, even when the file grows while it is read.
+    const QByteArray bytes = input.read(largestFile + 1);
+    if (bytes.size() > largestFile)
+        throw Error(QStringLiteral("%1: the settings file grew past %2 MiB while it was read")
+                        .arg(fileName)
+                        .arg(largestFile / (1024 * 1024)));
+    return parse(bytes, fileName);
 }
 
 const RegKey* RegFile::key(const QString& path) const

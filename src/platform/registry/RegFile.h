@@ -9,7 +9,7 @@ namespace quorvel {
 // One value of a key as a registry export stores it.
 struct RegValue {
     QString name;           // empty for the default value ("@")
-    bool isString = false;  // REG_SZ: the only data that reads as text
+    bool isString = false;  // REG_SZ or REG_EXPAND_SZ: the data that reads as text
     QString text;           // the text of a string value
     qsizetype dataSize = 0; // bytes of data of a value that is not a string
 };
@@ -32,7 +32,8 @@ public:
     // file raises Error "<fileName>, line <n>: <what is wrong>".
     static RegFile parse(const QByteArray& bytes, const QString& fileName);
 
-    // The file's keys; a missing file has none. A file that exists but cannot be read raises.
+    // The file's keys; a missing file has none. A file that exists but cannot be read, is not
+    // a regular file (a device, a pipe) or is absurdly large (over 256 MiB) raises.
     static RegFile load(const QString& fileName);
 
     // The key at a path below the hive, compared without regard to case, or null. A key

@@ -59,7 +59,7 @@ public:
         if (RegQueryValueExW(key_, wide.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
             size == 0)
             return QString();
-        if (type != REG_SZ)
+        if (type != REG_SZ && type != REG_EXPAND_SZ) // both string kinds read as text, unexpanded
             throw invalidDataType(name);
         // One spare character so that the text ends in a zero even when the stored data lacks
         // its terminator; the value may grow between the two calls.
@@ -73,7 +73,7 @@ public:
         }
         if (status != ERROR_SUCCESS)
             return QString();
-        if (type != REG_SZ)
+        if (type != REG_SZ && type != REG_EXPAND_SZ)
             throw invalidDataType(name);
         return QString::fromWCharArray(buffer.data());
     }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -28,22 +29,48 @@ void paintPage(const Page& page, QPainter& painter)
     painter.restore();
 }
 
-void writePdf(const PageStore& store, const QString& fileName)
+namespace {
+
+// The pages as PDF on a device; false when the painter could not start or finish.
+bool paintPdf(const PageStore& store, QPdfWriter& writer)
 {
-    QPdfWriter writer(fileName);
     writer.setResolution(1200);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setCreator(QStringLiteral("Quorvel Insurance Statistics"));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw Error(QStringLiteral("Cannot write the file \"%1\"").arg(fileName));
+        return false;
     for (int i = 0; i < store.pageCount(); ++i) {
         if (i > 0)
             writer.newPage();
         paintPage(store.pages[i], painter);
     }
-    painter.end();
+    return painter.end();
+}
+
+} // namespace
+
+void writePdf(const PageStore& store, const QString& fileName)
+{
+    QPdfWriter writer(fileName);
+    if (!paintPdf(store, writer))
+        throw Error(QStringLiteral("Cannot write the file \"%1\"").arg(fileName));
+}
+
+QByteArray pdfBytes(const PageStore& store)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        if (!paintPdf(store, writer))
+            throw Error(QStringLiteral("The report could not be made into a PDF"));
+    } // the writer finishes the document when it goes
+    if (!bytes.startsWith("%PDF") || !bytes.trimmed().endsWith("%%EOF"))
+        throw Error(QStringLiteral("The report could not be made into a PDF"));
+    return bytes;
 }
 
 } // namespace quorvel::reporting

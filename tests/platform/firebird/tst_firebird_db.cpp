@@ -10,7 +10,10 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace quorvel;
 
@@ -662,6 +665,60 @@ private slots:
         db->close();
         db.reset(); // the query outlives its connection's handles without harm
         QVERIFY(!q.isOpen());
+    }
+
+    // Another thread stops the statement in progress; the connection stays usable. The
+    // cancel is repeated until the statement has failed, so it cannot miss the start.
+    void cancelOperationFromAnotherThread()
+    {
+        fb::Database closed;
+        QVERIFY(!closed.cancelOperation());
+        auto db = connect();
+        std::atomic<bool> done{false};
+        std::thread canceller([&] {
+            while (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (!done)
+                    db->cancelOperation();
+            }
+        });
+        QString message;
+        try {
+            scalar(*db, QStringLiteral("select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d"));
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        done = true;
+        canceller.join();
+        QVERIFY2(message.contains(QStringLiteral("cancelled")), qPrintable(message));
+        QCOMPARE(scalar(*db, QStringLiteral("select 1 from rdb$database")), 1);
+    }
+
+    // What a statement can carry: a value the database's character set cannot hold would
+    // reach the server with "?" in its place.
+    void characterSetHoldsAValue_data()
+    {
+        QTest::addColumn<Db>("database");
+        QTest::addColumn<QString>("characterSet");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("NONE: Windows-1252 letters") << Db::Main << "NONE" << QString::fromUtf8("Dr Müller €") << true;
+        QTest::newRow("NONE: a literal question mark") << Db::Main << "NONE" << "Dr ?" << true;
+        QTest::newRow("NONE: a Polish letter") << Db::Main << "NONE" << QString::fromUtf8("Dr Łukasz") << false;
+        QTest::newRow("NONE: an emoji") << Db::Main << "NONE" << QString::fromUtf8("Dr 🙂") << false;
+        QTest::newRow("UTF8: a Polish letter") << Db::Utf8 << "UTF8" << QString::fromUtf8("Dr Łukasz") << true;
+        QTest::newRow("UTF8: an emoji") << Db::Utf8 << "UTF8" << QString::fromUtf8("Dr 🙂") << true;
+    }
+
+    void characterSetHoldsAValue()
+    {
+        QFETCH(Db, database);
+        QFETCH(QString, characterSet);
+        QFETCH(QString, value);
+        QFETCH(bool, held);
+        auto db = connect(database);
+        QCOMPARE(db->characterSet(), characterSet);
+        QCOMPARE(db->canHold(value), held);
     }
 
     void severalTransactionsAtOnce()

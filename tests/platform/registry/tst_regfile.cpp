@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace quorvel;
 
 namespace {
@@ -74,14 +76,14 @@ private slots:
         QTest::newRow("escaped quotes and backslashes in names and texts")
             << (v5 + current + QStringLiteral("\"say \\\"hi\\\"\"=\"a\\\\b\\\"c\\\\\"\n")).toUtf8()
             << parents + QStringLiteral("[software\\quorvel\\current] say \"hi\"=\"a\\b\"c\\\"");
-        QTest::newRow("dword, hex and hex(2) data are not strings; hex(1) is")
+        QTest::newRow("dword and hex data are not strings; hex(1) and hex(2) are")
             << (v5 + current +
                 QStringLiteral("\"D\"=dword:0000000a\n\"B\"=hex:01,02,03\n\"E\"=hex(2):41,00,00,00\n"
                                "\"S\"=hex(1):41,00,42,00,00,00\n\"Q\"=hex(b):01,00,00,00,00,00,00,00\n"))
                    .toUtf8()
             << parents +
                    QStringLiteral(
-                       "[software\\quorvel\\current] D=<4 bytes> | B=<3 bytes> | E=<4 bytes> | S=\"AB\" | "
+                       "[software\\quorvel\\current] D=<4 bytes> | B=<3 bytes> | E=\"A\" | S=\"AB\" | "
                        "Q=<8 bytes>");
         QTest::newRow("hex data continued over lines, and empty hex data")
             << regeditExport(v5 + current +
@@ -203,6 +205,43 @@ private slots:
         QCOMPARE(key->path, QStringLiteral("SOFTWARE\\Quorvel\\Current"));
         QVERIFY(key->value(QStringLiteral("SERVER")));
         QVERIFY(!file.key(QStringLiteral("software\\quorvel\\current\\sub")));
+    }
+
+    // What is not a settings file at all gets a plain message, never an endless read.
+    void loadRefuses_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a link to /dev/zero") << "zero" << "the settings file is not a regular file";
+        QTest::newRow("a FIFO") << "fifo" << "the settings file is not a regular file";
+        QTest::newRow("a folder") << "folder" << "the settings file is not a regular file";
+        QTest::newRow("a file of 300 MiB") << "large"
+                                           << "the settings file is 300 MiB; the program reads settings files of up "
+                                              "to 256 MiB";
+    }
+
+    void loadRefuses()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("registry.reg"));
+        if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QFile file(path); // sparse: it takes no room on the disk
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(300) * 1024 * 1024));
+        }
+        try {
+            RegFile::load(path);
+            QFAIL("the file was read");
+        } catch (const Error& error) {
+            QCOMPARE(error.message(), path + QStringLiteral(": ") + message);
+        }
     }
 
     void missingFileHasNoKeys()

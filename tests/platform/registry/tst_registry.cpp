@@ -151,8 +151,8 @@ private slots:
                                << "Invalid data type for 'Count'";
         QTest::newRow("binary") << "Blob" << true << ""
                                 << "Invalid data type for 'Blob'";
-        QTest::newRow("expandable string written as hex(2)") << "Expand" << true << ""
-                                                             << "Invalid data type for 'Expand'";
+        QTest::newRow("expandable string written as hex(2) reads as text") << "Expand" << true << "A"
+                                                                           << "";
         QTest::newRow("the name as asked for, not as stored") << "BLOB" << true << ""
                                                               << "Invalid data type for 'BLOB'";
         QTest::newRow("empty binary data reads as empty text") << "Nothing" << true << ""
