@@ -146,6 +146,14 @@ QString pdfText(const QString& fileName)
 class PreviewTest : public QObject {
     Q_OBJECT
 private slots:
+    // These tests print into PDF files, and one of them needs a machine without printers: the
+    // machine's print queues (the database tests print through one) are kept out of sight.
+    void initTestCase()
+    {
+        qputenv("CUPS_SERVER", QDir::temp().filePath(QStringLiteral("quorvel-no-cups-here.sock")).toLocal8Bit());
+        QVERIFY(QPrinterInfo::availablePrinterNames().isEmpty());
+    }
+
     void cleanup()
     {
         test::verifyNoWindowLeft();
