@@ -30,6 +30,8 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent) : QMainWindow(pare
     setWindowTitle(QStringLiteral("Report Preview : ") + report.title);
     const QPageSize paper(report.paperSize, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
     for (QPrinter* printer : {&previewPrinter_, &ownPrinter_}) {
+        // The print job's name in the queue (and the file's, for a printer that writes files).
+        printer->setDocName(report.title.isEmpty() ? QStringLiteral("Quorvel Insurance Statistics") : report.title);
         printer->setPageSize(paper);
         // The display list is laid out from the paper's corner, not from the printable area.
         printer->setFullPage(true);
