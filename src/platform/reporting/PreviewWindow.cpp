@@ -212,13 +212,28 @@ void PreviewWindow::printTo(QPrinter& printer, const PageStore& pages)
     QPainter painter;
     if (!painter.begin(&printer) || !painter.isActive())
         throw Error(tr("The printer could not be started"));
+    // A sheet smaller than the page in either way (turned to landscape in the printer setup,
+    // or Letter paper) gets the whole page scaled down and centred, not cut at its edge.
+    const QSizeF sheet = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    const double dotsPerMmX = printer.logicalDpiX() / 25.4;
+    const double dotsPerMmY = printer.logicalDpiY() / 25.4;
     bool firstSheet = true;
     for (int copy = 0; copy < copies; ++copy) {
         for (int page = first; page <= last; ++page) {
             if (!firstSheet)
                 printer.newPage();
             firstSheet = false;
-            paintPage(pages.pages[page - 1], painter);
+            const Page& stored = pages.pages[page - 1];
+            const double scale = std::min({1.0, sheet.width() / stored.paperSize.width(),
+                                           sheet.height() / stored.paperSize.height()});
+            painter.save();
+            if (scale < 1.0) {
+                painter.translate((sheet.width() - stored.paperSize.width() * scale) / 2 * dotsPerMmX,
+                                  (sheet.height() - stored.paperSize.height() * scale) / 2 * dotsPerMmY);
+                painter.scale(scale, scale);
+            }
+            paintPage(stored, painter);
+            painter.restore();
         }
     }
     painter.end();
