@@ -28,14 +28,9 @@ namespace tiny = quorvel::fixtures::tiny;
 
 namespace {
 
-QString text(std::string_view bytes) { return QString::fromLatin1(bytes.data(), qsizetype(bytes.size())); }
-
-QString output(const QString& program, const QStringList& arguments)
+QString text(std::string_view bytes)
 {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 
 // The queue that scripts/print-queue adds: the CUPS PDF driver with a configuration of its
@@ -51,8 +46,10 @@ QString pdfFolder()
         for (const QString& line : QString::fromUtf8(conf.readAll()).split(u'\n'))
             if (line.startsWith(QStringLiteral("Out ")))
                 folder = line.mid(4).trimmed();
-    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME", QStringLiteral("root")));
-    return folder.replace(QStringLiteral("${HOME}"), QDir::homePath()).replace(QStringLiteral("${USER}"), user);
+    const QString user =
+        qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME", QStringLiteral("root")));
+    return folder.replace(QStringLiteral("${HOME}"), QDir::homePath())
+        .replace(QStringLiteral("${USER}"), user);
 }
 
 QStringList pdfFiles()
@@ -71,7 +68,9 @@ QStringList printedSince(const QStringList& before, int expected)
 {
     QStringList files;
     for (int tries = 0; tries < 600; ++tries) {
-        const bool busy = !output(QStringLiteral("lpstat"), {QStringLiteral("-o"), queueName}).trimmed().isEmpty();
+        const bool busy = !test::toolOutput(QStringLiteral("lpstat"), {QStringLiteral("-o"), queueName})
+                               .trimmed()
+                               .isEmpty();
         files.clear();
         for (const QString& file : pdfFiles())
             if (!before.contains(file) && QFileInfo(file).size() > 0)
@@ -91,8 +90,9 @@ void removeAll(const QStringList& files)
 
 int pageCount(const QString& pdf)
 {
-    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-    return pages.match(output(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"),
+                                          QRegularExpression::MultilineOption);
+    return pages.match(test::toolOutput(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
 }
 
 reporting::PreviewWindow* previewWindow()
@@ -146,7 +146,8 @@ private slots:
     void initTestCase()
     {
         queue_ = queueName;
-        QVERIFY2(output(QStringLiteral("lpstat"), {QStringLiteral("-v"), queue_}).contains(QStringLiteral("cups-pdf:/quorvel")),
+        QVERIFY2(test::toolOutput(QStringLiteral("lpstat"), {QStringLiteral("-v"), queue_})
+                     .contains(QStringLiteral("cups-pdf:/quorvel")),
                  "no queue Quorvel-PDF: scripts/print-queue adds it");
         QVERIFY2(!pdfFolder().isEmpty(), "the queue's settings name no folder");
         // This queue is the default printer of this process, whatever the machine's is.
@@ -182,9 +183,11 @@ private slots:
         const auto tidy = qScopeGuard([&] { removeAll(printed); });
         QCOMPARE(printed.size(), 1);
         QCOMPARE(pageCount(printed[0]), 1);
-        const QString printedText = output(QStringLiteral("pdftotext"), {printed[0], QStringLiteral("-")});
+        const QString printedText =
+            test::toolOutput(QStringLiteral("pdftotext"), {printed[0], QStringLiteral("-")});
         for (const QString& figure : std::as_const(shown))
-            QVERIFY2(printedText.contains(figure), qPrintable(figure + QStringLiteral(" not in:\n") + printedText));
+            QVERIFY2(printedText.contains(figure),
+                     qPrintable(figure + QStringLiteral(" not in:\n") + printedText));
     }
 
     // A selection paragraph long enough to push the figures onto a second page; the printer
@@ -229,8 +232,10 @@ private slots:
         for (const QString& file : printed) {
             QCOMPARE(pageCount(file), 1);
             // Page 1: the heading, not the figures that went on to page 2.
-            const QString printedText = output(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-            QVERIFY2(printedText.contains(QStringLiteral("Quorvel Report for Insurance Activity")), qPrintable(file));
+            const QString printedText =
+                test::toolOutput(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+            QVERIFY2(printedText.contains(QStringLiteral("Quorvel Report for Insurance Activity")),
+                     qPrintable(file));
             QVERIFY2(!printedText.contains(QStringLiteral("Value of treatments:")), qPrintable(file));
         }
     }

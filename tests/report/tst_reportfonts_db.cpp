@@ -8,21 +8,6 @@
 
 using namespace quorvel;
 
-namespace {
-
-QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env = {})
-{
-    QProcess process;
-    if (!env.isEmpty())
-        process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-} // namespace
-
 class ReportFontsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -36,18 +21,21 @@ private slots:
         env.insert(QStringLiteral("ISC_PASSWORD"), test::firebirdPassword());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ja_JP.UTF-8"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        const QString batch = run(QStringLiteral(QUORVEL_APP),
-                                  {QStringLiteral("--database"), test::localDatabase(database), QStringLiteral("--from"),
-                                   QStringLiteral("2024-01-01"), QStringLiteral("--to"), QStringLiteral("2024-03-31"),
-                                   QStringLiteral("--company"), QStringLiteral("23"), QStringLiteral("--company"),
-                                   QStringLiteral("24"), QStringLiteral("--gp-referral"), QStringLiteral("Dr Patel"),
-                                   QStringLiteral("--consultant-referral"), QStringLiteral("Ms Khan (Derm)"),
-                                   QStringLiteral("--pdf"), pdf},
-                                  env);
-        QVERIFY2(!batch.startsWith(QStringLiteral("failed")), qPrintable(batch));
+        QProcess batch;
+        batch.setProcessEnvironment(env);
+        batch.start(QStringLiteral(QUORVEL_APP),
+                    {QStringLiteral("--database"), test::localDatabase(database), QStringLiteral("--from"),
+                     QStringLiteral("2024-01-01"), QStringLiteral("--to"), QStringLiteral("2024-03-31"),
+                     QStringLiteral("--company"), QStringLiteral("23"), QStringLiteral("--company"),
+                     QStringLiteral("24"), QStringLiteral("--gp-referral"), QStringLiteral("Dr Patel"),
+                     QStringLiteral("--consultant-referral"), QStringLiteral("Ms Khan (Derm)"),
+                     QStringLiteral("--pdf"), pdf});
+        QVERIFY(batch.waitForFinished(120000));
+        QVERIFY2(batch.exitStatus() == QProcess::NormalExit && batch.exitCode() == 0,
+                 batch.readAllStandardError().constData());
 
         // The ja_JP locale writes money "￥1,234" and dates "2024年01月01日".
-        const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        const QString text = test::toolOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY2(text.contains(QStringLiteral("2024年01月01日")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("valued at ￥")), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Value of treatments:\\s*￥[0-9,]+"))) ||
@@ -56,7 +44,7 @@ private slots:
 
         // Both fonts are in the file, embedded: the yen sign is drawn from the fallback,
         // not as a missing-glyph box of Liberation Sans.
-        const QStringList fonts = run(QStringLiteral("pdffonts"), {pdf}).split(u'\n');
+        const QStringList fonts = test::toolOutput(QStringLiteral("pdffonts"), {pdf}).split(u'\n');
         auto embedded = [&](const QString& family) {
             for (const QString& line : fonts) {
                 const QStringList columns = line.simplified().split(u' ');

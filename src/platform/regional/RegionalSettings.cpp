@@ -325,9 +325,8 @@ QString qtDateFormat(const QString& strftime)
     const auto flushLiteral = [&] {
         if (literal.isEmpty())
             return;
-        const bool plain = std::all_of(literal.begin(), literal.end(), [](QChar c) {
-            return !c.isLetter() && c != u'\'';
-        });
+        const bool plain =
+            std::all_of(literal.begin(), literal.end(), [](QChar c) { return !c.isLetter() && c != u'\''; });
         out += plain ? literal : u'\'' + QString(literal).replace(u'\'', QStringLiteral("''")) + u'\'';
         literal.clear();
     };
@@ -345,21 +344,44 @@ QString qtDateFormat(const QString& strftime)
             conversion = strftime.at(++i);
         QString field;
         switch (conversion.unicode()) {
-        case u'%': literal += u'%'; continue;
-        case u'd': field = QStringLiteral("dd"); break;
-        case u'e': field = QStringLiteral("d"); break;
-        case u'm': field = QStringLiteral("MM"); break;
+        case u'%':
+            literal += u'%';
+            continue;
+        case u'd':
+            field = QStringLiteral("dd");
+            break;
+        case u'e':
+            field = QStringLiteral("d");
+            break;
+        case u'm':
+            field = QStringLiteral("MM");
+            break;
         case u'y':
         case u'Y':
-        case u'G': field = QStringLiteral("yyyy"); break;
+        case u'G':
+            field = QStringLiteral("yyyy");
+            break;
         case u'b':
-        case u'h': field = QStringLiteral("MMM"); break;
-        case u'B': field = QStringLiteral("MMMM"); break;
-        case u'a': field = QStringLiteral("ddd"); break;
-        case u'A': field = QStringLiteral("dddd"); break;
-        case u'D': field = QStringLiteral("MM/dd/yyyy"); break;
-        case u'F': field = QStringLiteral("yyyy-MM-dd"); break;
-        default: return {};
+        case u'h':
+            field = QStringLiteral("MMM");
+            break;
+        case u'B':
+            field = QStringLiteral("MMMM");
+            break;
+        case u'a':
+            field = QStringLiteral("ddd");
+            break;
+        case u'A':
+            field = QStringLiteral("dddd");
+            break;
+        case u'D':
+            field = QStringLiteral("MM/dd/yyyy");
+            break;
+        case u'F':
+            field = QStringLiteral("yyyy-MM-dd");
+            break;
+        default:
+            return {};
         }
         flushLiteral();
         out += field;
@@ -388,13 +410,13 @@ int positivePattern(bool symbolFirst, int separated)
 int negativePattern(bool symbolFirst, int separated, int signPosition)
 {
     static constexpr std::array<std::array<int, 5>, 3> before{{
-        {0, 1, 3, 1, 2},      // "$1": ($1) -$1 $1- -$1 $-1
-        {14, 9, 11, 9, 12},   // "$ 1": ($ 1) -$ 1 $ 1- -$ 1 $ -1
-        {0, 9, 3, 1, 12},     // space between sign and symbol where they meet
+        {0, 1, 3, 1, 2},    // "$1": ($1) -$1 $1- -$1 $-1
+        {14, 9, 11, 9, 12}, // "$ 1": ($ 1) -$ 1 $ 1- -$ 1 $ -1
+        {0, 9, 3, 1, 12},   // space between sign and symbol where they meet
     }};
     static constexpr std::array<std::array<int, 5>, 3> after{{
-        {4, 5, 7, 6, 7},      // "1$": (1$) -1$ 1$- 1-$ 1$-
-        {15, 8, 10, 13, 10},  // "1 $": (1 $) -1 $ 1 $- 1- $ 1 $-
+        {4, 5, 7, 6, 7},     // "1$": (1$) -1$ 1$- 1-$ 1$-
+        {15, 8, 10, 13, 10}, // "1 $": (1 $) -1 $ 1 $- 1- $ 1 $-
         {4, 5, 7, 13, 7},
     }};
     const int space = std::clamp(separated, 0, 2);
@@ -402,49 +424,44 @@ int negativePattern(bool symbolFirst, int separated, int signPosition)
     return symbolFirst ? before[space][position] : after[space][position];
 }
 
-// Each category read from the C library's locale data when the machine has the locale, else
-// from Qt's data for the locale's name.
-void readDateFormat(RegionalSettings& settings, const QByteArray& name)
+// One category read from the C library's data when the machine has the locale installed,
+// else from Qt's data for the locale's name; the C locale keeps the defaults.
+template <typename FromCLibrary, typename FromQt>
+void readCategory(int categoryMask, const char* category, FromCLibrary fromCLibrary, FromQt fromQt)
 {
+    const QByteArray name = categoryName(category);
     if (isCLocale(name))
         return;
-    const CLibraryLocale locale(LC_TIME_MASK, name);
-    const QString format = locale ? qtDateFormat(locale.item(D_FMT)) : QString();
-    if (format.isEmpty())
-        readDateFormat(settings, QLocale(QString::fromLocal8Bit(name)));
-    else
-        settings.shortDateFormat = format;
+    const CLibraryLocale locale(categoryMask, name);
+    if (!locale || !fromCLibrary(locale))
+        fromQt(QLocale(QString::fromLocal8Bit(name)));
 }
 
-void readSeparators(RegionalSettings& settings, const QByteArray& name)
+// Each returns false when the locale's data has nothing the settings can use.
+bool readDateFormat(RegionalSettings& settings, const CLibraryLocale& locale)
 {
-    if (isCLocale(name))
-        return;
-    const CLibraryLocale locale(LC_NUMERIC_MASK, name);
-    if (!locale) {
-        readSeparators(settings, QLocale(QString::fromLocal8Bit(name)));
-        return;
-    }
+    const QString format = qtDateFormat(locale.item(D_FMT));
+    if (!format.isEmpty())
+        settings.shortDateFormat = format;
+    return !format.isEmpty();
+}
+
+bool readSeparators(RegionalSettings& settings, const CLibraryLocale& locale)
+{
     locale.conventions([&](const lconv& c) {
         const QString point = locale.text(c.decimal_point);
         const QString group = locale.text(c.thousands_sep);
         if (point.size() == 1)
             settings.decimalSeparator = point.at(0);
-        // A locale that groups no digits (nl_NL writes 1234567,89) has no separator.
+        // A locale that groups no digits has no separator.
         if (group.size() <= 1)
             settings.thousandSeparator = group.isEmpty() ? QChar() : group.at(0);
     });
+    return true;
 }
 
-void readCurrency(RegionalSettings& settings, const QByteArray& name)
+bool readCurrency(RegionalSettings& settings, const CLibraryLocale& locale)
 {
-    if (isCLocale(name))
-        return;
-    const CLibraryLocale locale(LC_MONETARY_MASK, name);
-    if (!locale) {
-        readCurrency(settings, QLocale(QString::fromLocal8Bit(name)));
-        return;
-    }
     locale.conventions([&](const lconv& c) {
         const QString symbol = locale.text(c.currency_symbol);
         if (symbol.isEmpty())
@@ -457,6 +474,7 @@ void readCurrency(RegionalSettings& settings, const QByteArray& name)
                             given(c.n_sep_by_space).value_or(0), given(c.n_sign_posn).value_or(1));
         settings.currencyDecimals = given(c.frac_digits).value_or(2);
     });
+    return true;
 }
 #endif
 
@@ -469,9 +487,15 @@ RegionalSettings RegionalSettings::fromSystem()
     // Qt's system locale here takes its formats from its own data for the locale's name (and
     // writes money in LC_NUMERIC's placement); the C library's data for each category is
     // what the session has set, so that is read, category by category.
-    readDateFormat(settings, categoryName("LC_TIME"));
-    readSeparators(settings, categoryName("LC_NUMERIC"));
-    readCurrency(settings, categoryName("LC_MONETARY"));
+    readCategory(
+        LC_TIME_MASK, "LC_TIME", [&](const CLibraryLocale& l) { return readDateFormat(settings, l); },
+        [&](const QLocale& l) { readDateFormat(settings, l); });
+    readCategory(
+        LC_NUMERIC_MASK, "LC_NUMERIC", [&](const CLibraryLocale& l) { return readSeparators(settings, l); },
+        [&](const QLocale& l) { readSeparators(settings, l); });
+    readCategory(
+        LC_MONETARY_MASK, "LC_MONETARY", [&](const CLibraryLocale& l) { return readCurrency(settings, l); },
+        [&](const QLocale& l) { readCurrency(settings, l); });
 #else
     const QLocale system = QLocale::system();
     readDateFormat(settings, system);
