@@ -364,7 +364,7 @@ private:
         // figure itself has to.
         double fillLeft = std::min(boxLeft, textLeft);
         if (end && !overLabel)
-            fillLeft = std::max(fillLeft, std::min(boxLeft, textLeft - measure_.width(font, QStringLiteral(" "))));
+            fillLeft = std::max(fillLeft, *end);
         const double top = figure.top + e.top;
         PageItem box = items[figure.boxItem];
         PageItem line = items[figure.boxItem + 1];
