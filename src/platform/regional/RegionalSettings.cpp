@@ -316,6 +316,13 @@ private:
     locale_t locale_;
 };
 
+// The strftime conversions a short date may hold, as Qt date format fields; every year
+// with four digits.
+constexpr std::array<std::pair<char, const char*>, 13> strftimeFields{{
+    {'d', "dd"}, {'e', "d"}, {'m', "MM"}, {'y', "yyyy"}, {'Y', "yyyy"}, {'G', "yyyy"}, {'b', "MMM"},
+    {'h', "MMM"}, {'B', "MMMM"}, {'a', "ddd"}, {'A', "dddd"}, {'D', "MM/dd/yyyy"}, {'F', "yyyy-MM-dd"},
+}};
+
 // A strftime date format as a Qt one: the year always with four digits, literal text quoted.
 // Empty when it holds a conversion a short date has no use for.
 QString qtDateFormat(const QString& strftime)
@@ -342,49 +349,16 @@ QString qtDateFormat(const QString& strftime)
                 conversion == u'0' || conversion == u'^' || conversion == u'#') &&
                i + 1 < strftime.size())
             conversion = strftime.at(++i);
-        QString field;
-        switch (conversion.unicode()) {
-        case u'%':
+        if (conversion == u'%') {
             literal += u'%';
             continue;
-        case u'd':
-            field = QStringLiteral("dd");
-            break;
-        case u'e':
-            field = QStringLiteral("d");
-            break;
-        case u'm':
-            field = QStringLiteral("MM");
-            break;
-        case u'y':
-        case u'Y':
-        case u'G':
-            field = QStringLiteral("yyyy");
-            break;
-        case u'b':
-        case u'h':
-            field = QStringLiteral("MMM");
-            break;
-        case u'B':
-            field = QStringLiteral("MMMM");
-            break;
-        case u'a':
-            field = QStringLiteral("ddd");
-            break;
-        case u'A':
-            field = QStringLiteral("dddd");
-            break;
-        case u'D':
-            field = QStringLiteral("MM/dd/yyyy");
-            break;
-        case u'F':
-            field = QStringLiteral("yyyy-MM-dd");
-            break;
-        default:
-            return {};
         }
+        const auto field = std::find_if(strftimeFields.begin(), strftimeFields.end(),
+                                        [&](const auto& f) { return conversion == QLatin1Char(f.first); });
+        if (field == strftimeFields.end())
+            return {};
         flushLiteral();
-        out += field;
+        out += QLatin1String(field->second);
     }
     flushLiteral();
     return out;
