@@ -75,4 +75,13 @@ QString runIsql(const QString& databasePath, const QString& sql)
     return QString::fromLocal8Bit(isql.readAll());
 }
 
+QString toolOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
 } // namespace quorvel::test

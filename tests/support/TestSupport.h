@@ -27,6 +27,10 @@ QString makePracticeDatabase(const QString& fileName, const QString& size = QStr
 // another user of the practice). Throws Error with isql's output when it fails.
 QString runIsql(const QString& databasePath, const QString& sql);
 
+// Runs a command-line tool (pdftotext, pdffonts, lpstat...) and returns what it wrote on its
+// standard output; empty when it could not start, timed out or failed.
+QString toolOutput(const QString& program, const QStringList& arguments);
+
 // The connection string of a database file on the local server.
 QString localDatabase(const QString& path);
 

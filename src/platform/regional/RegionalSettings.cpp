@@ -1,12 +1,21 @@
 #include "platform/regional/RegionalSettings.h"
 
 #include <QLocale>
+#include <QScopeGuard>
+#include <QStringDecoder>
 #include <QtGlobal>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <langinfo.h>
+#include <locale.h>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace quorvel {
@@ -179,11 +188,32 @@ bool hasConventions(const QLocale& locale)
     return locale.language() != QLocale::C;
 }
 
+// A report may cover decades: its short dates always show the year with four digits. Every
+// run of 'y' outside quoted text becomes "yyyy".
+QString withFourDigitYear(const QString& format)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != u'y') {
+            out += c;
+            continue;
+        }
+        while (i + 1 < format.size() && format.at(i + 1) == u'y')
+            ++i;
+        out += QStringLiteral("yyyy");
+    }
+    return out;
+}
+
 void readDateFormat(RegionalSettings& settings, const QLocale& locale)
 {
     const QString format = locale.dateFormat(QLocale::ShortFormat);
     if (hasConventions(locale) && !format.isEmpty())
-        settings.shortDateFormat = format;
+        settings.shortDateFormat = withFourDigitYear(format);
 }
 
 void readSeparators(RegionalSettings& settings, const QLocale& locale)
@@ -208,10 +238,13 @@ void readCurrency(RegionalSettings& settings, const QLocale& locale)
     settings.currencySymbol = symbol;
     const int positive = patternIndex(positivePatterns, normalisedCurrencyText(locale, symbol, 1.0));
     settings.positiveCurrencyFormat = positive >= 0 ? positive : 0;
-    // A locale whose negative form matches no pattern gets a minus before its positive form.
+    // Qt writes a negative amount of some locales in the accountants' parentheses, which are
+    // not how the locale writes a negative sum in a sentence: those, and a locale whose
+    // negative form matches no pattern, get the locale's minus before their positive form.
     static constexpr std::array<int, 4> minusBefore{1, 5, 9, 8};
     const int negative = patternIndex(negativePatterns, normalisedCurrencyText(locale, symbol, -1.0));
-    settings.negativeCurrencyFormat = negative >= 0 ? negative : minusBefore[settings.positiveCurrencyFormat];
+    const bool withMinus = negative >= 0 && QString::fromLatin1(negativePatterns[negative]).contains(u'-');
+    settings.negativeCurrencyFormat = withMinus ? negative : minusBefore[settings.positiveCurrencyFormat];
 
     // The locale's own number of currency decimals shows in how it writes one unit.
     // (The symbol is taken out first: some symbols hold a point of their own.)
@@ -227,16 +260,195 @@ void readCurrency(RegionalSettings& settings, const QLocale& locale)
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-// The locale a category is written in, by the variables and in the order the C library and
-// Qt's system locale read them.
-QLocale categoryLocale(const char* category)
+// The name of the locale a category is written in, by the variables and in the order the C
+// library reads them.
+QByteArray categoryName(const char* category)
 {
     for (const char* name : {"LC_ALL", category, "LANG"}) {
-        const QString value = qEnvironmentVariable(name);
+        const QByteArray value = qgetenv(name);
         if (!value.isEmpty())
-            return QLocale(value);
+            return value;
     }
-    return QLocale::c();
+    return QByteArrayLiteral("C");
+}
+
+// The C and POSIX locales (C.UTF-8 too) have no conventions of their own.
+bool isCLocale(const QByteArray& name)
+{
+    return name == "C" || name == "POSIX" || name.startsWith("C.");
+}
+
+// One category of a locale as the C library has it installed, with the character set its
+// texts are written in. Empty when the machine has no such locale.
+class CLibraryLocale {
+public:
+    CLibraryLocale(int categoryMask, const QByteArray& name)
+        : locale_(newlocale(categoryMask | LC_CTYPE_MASK, name.constData(), locale_t(nullptr)))
+    {
+    }
+    ~CLibraryLocale()
+    {
+        if (locale_)
+            freelocale(locale_);
+    }
+    CLibraryLocale(const CLibraryLocale&) = delete;
+    CLibraryLocale& operator=(const CLibraryLocale&) = delete;
+
+    explicit operator bool() const { return locale_ != locale_t(nullptr); }
+
+    QString text(const char* bytes) const
+    {
+        QStringDecoder decode(nl_langinfo_l(CODESET, locale_));
+        return decode.isValid() ? QString(decode(QByteArray(bytes))) : QString::fromLocal8Bit(bytes);
+    }
+    QString item(nl_item item) const { return text(nl_langinfo_l(item, locale_)); }
+
+    // The numeric and monetary conventions; `read` runs with this locale current on this
+    // thread, which localeconv() reads, and the thread's own locale comes back after it.
+    template <typename Read> void conventions(Read read) const
+    {
+        const locale_t previous = uselocale(locale_);
+        const auto restore = qScopeGuard([previous] { uselocale(previous); });
+        read(*localeconv());
+    }
+
+private:
+    locale_t locale_;
+};
+
+// The strftime conversions a short date may hold, as Qt date format fields; every year
+// with four digits.
+constexpr std::array<std::pair<char, const char*>, 13> strftimeFields{{
+    {'d', "dd"}, {'e', "d"}, {'m', "MM"}, {'y', "yyyy"}, {'Y', "yyyy"}, {'G', "yyyy"}, {'b', "MMM"},
+    {'h', "MMM"}, {'B', "MMMM"}, {'a', "ddd"}, {'A', "dddd"}, {'D', "MM/dd/yyyy"}, {'F', "yyyy-MM-dd"},
+}};
+
+// A strftime date format as a Qt one: the year always with four digits, literal text quoted.
+// Empty when it holds a conversion a short date has no use for.
+QString qtDateFormat(const QString& strftime)
+{
+    QString out;
+    QString literal;
+    const auto flushLiteral = [&] {
+        if (literal.isEmpty())
+            return;
+        const bool plain =
+            std::all_of(literal.begin(), literal.end(), [](QChar c) { return !c.isLetter() && c != u'\''; });
+        out += plain ? literal : u'\'' + QString(literal).replace(u'\'', QStringLiteral("''")) + u'\'';
+        literal.clear();
+    };
+    for (qsizetype i = 0; i < strftime.size(); ++i) {
+        const QChar c = strftime.at(i);
+        if (c != u'%' || i + 1 == strftime.size()) {
+            literal += c;
+            continue;
+        }
+        QChar conversion = strftime.at(++i);
+        // Flags and the E and O modifiers change nothing a short date shows.
+        while ((conversion == u'E' || conversion == u'O' || conversion == u'-' || conversion == u'_' ||
+                conversion == u'0' || conversion == u'^' || conversion == u'#') &&
+               i + 1 < strftime.size())
+            conversion = strftime.at(++i);
+        if (conversion == u'%') {
+            literal += u'%';
+            continue;
+        }
+        const auto field = std::find_if(strftimeFields.begin(), strftimeFields.end(),
+                                        [&](const auto& f) { return conversion == QLatin1Char(f.first); });
+        if (field == strftimeFields.end())
+            return {};
+        flushLiteral();
+        out += QLatin1String(field->second);
+    }
+    flushLiteral();
+    return out;
+}
+
+// The C library's single-character numbers of localeconv(); CHAR_MAX means "not given".
+std::optional<int> given(char value)
+{
+    if (value == CHAR_MAX)
+        return std::nullopt;
+    return int(value);
+}
+
+int positivePattern(bool symbolFirst, int separated)
+{
+    if (symbolFirst)
+        return separated == 1 ? 2 : 0;
+    return separated == 1 ? 3 : 1;
+}
+
+// The C library's negative placement (POSIX: where the symbol stands, whether a space
+// separates it, and where the sign goes) as the nearest pattern of the settings.
+int negativePattern(bool symbolFirst, int separated, int signPosition)
+{
+    static constexpr std::array<std::array<int, 5>, 3> before{{
+        {0, 1, 3, 1, 2},    // "$1": ($1) -$1 $1- -$1 $-1
+        {14, 9, 11, 9, 12}, // "$ 1": ($ 1) -$ 1 $ 1- -$ 1 $ -1
+        {0, 9, 3, 1, 12},   // space between sign and symbol where they meet
+    }};
+    static constexpr std::array<std::array<int, 5>, 3> after{{
+        {4, 5, 7, 6, 7},     // "1$": (1$) -1$ 1$- 1-$ 1$-
+        {15, 8, 10, 13, 10}, // "1 $": (1 $) -1 $ 1 $- 1- $ 1 $-
+        {4, 5, 7, 13, 7},
+    }};
+    const int space = std::clamp(separated, 0, 2);
+    const int position = std::clamp(signPosition, 0, 4);
+    return symbolFirst ? before[space][position] : after[space][position];
+}
+
+// One category read from the C library's data when the machine has the locale installed,
+// else from Qt's data for the locale's name; the C locale keeps the defaults.
+template <typename FromCLibrary, typename FromQt>
+void readCategory(int categoryMask, const char* category, FromCLibrary fromCLibrary, FromQt fromQt)
+{
+    const QByteArray name = categoryName(category);
+    if (isCLocale(name))
+        return;
+    const CLibraryLocale locale(categoryMask, name);
+    if (!locale || !fromCLibrary(locale))
+        fromQt(QLocale(QString::fromLocal8Bit(name)));
+}
+
+// Each returns false when the locale's data has nothing the settings can use.
+bool readDateFormat(RegionalSettings& settings, const CLibraryLocale& locale)
+{
+    const QString format = qtDateFormat(locale.item(D_FMT));
+    if (!format.isEmpty())
+        settings.shortDateFormat = format;
+    return !format.isEmpty();
+}
+
+bool readSeparators(RegionalSettings& settings, const CLibraryLocale& locale)
+{
+    locale.conventions([&](const lconv& c) {
+        const QString point = locale.text(c.decimal_point);
+        const QString group = locale.text(c.thousands_sep);
+        if (point.size() == 1)
+            settings.decimalSeparator = point.at(0);
+        // A locale that groups no digits has no separator.
+        if (group.size() <= 1)
+            settings.thousandSeparator = group.isEmpty() ? QChar() : group.at(0);
+    });
+    return true;
+}
+
+bool readCurrency(RegionalSettings& settings, const CLibraryLocale& locale)
+{
+    locale.conventions([&](const lconv& c) {
+        const QString symbol = locale.text(c.currency_symbol);
+        if (symbol.isEmpty())
+            return;
+        settings.currencySymbol = symbol;
+        const bool positiveFirst = given(c.p_cs_precedes).value_or(1) != 0;
+        settings.positiveCurrencyFormat = positivePattern(positiveFirst, given(c.p_sep_by_space).value_or(0));
+        settings.negativeCurrencyFormat =
+            negativePattern(given(c.n_cs_precedes).value_or(positiveFirst) != 0,
+                            given(c.n_sep_by_space).value_or(0), given(c.n_sign_posn).value_or(1));
+        settings.currencyDecimals = given(c.frac_digits).value_or(2);
+    });
+    return true;
 }
 #endif
 
@@ -246,11 +458,18 @@ RegionalSettings RegionalSettings::fromSystem()
 {
     RegionalSettings settings;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    // Qt's system locale here takes the symbol from LC_MONETARY but writes money in the
-    // placement and decimals of LC_NUMERIC's locale; each category is read on its own instead.
-    readDateFormat(settings, categoryLocale("LC_TIME"));
-    readSeparators(settings, categoryLocale("LC_NUMERIC"));
-    readCurrency(settings, categoryLocale("LC_MONETARY"));
+    // Qt's system locale here takes its formats from its own data for the locale's name (and
+    // writes money in LC_NUMERIC's placement); the C library's data for each category is
+    // what the session has set, so that is read, category by category.
+    readCategory(
+        LC_TIME_MASK, "LC_TIME", [&](const CLibraryLocale& l) { return readDateFormat(settings, l); },
+        [&](const QLocale& l) { readDateFormat(settings, l); });
+    readCategory(
+        LC_NUMERIC_MASK, "LC_NUMERIC", [&](const CLibraryLocale& l) { return readSeparators(settings, l); },
+        [&](const QLocale& l) { readSeparators(settings, l); });
+    readCategory(
+        LC_MONETARY_MASK, "LC_MONETARY", [&](const CLibraryLocale& l) { return readCurrency(settings, l); },
+        [&](const QLocale& l) { readCurrency(settings, l); });
 #else
     const QLocale system = QLocale::system();
     readDateFormat(settings, system);

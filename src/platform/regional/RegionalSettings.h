@@ -16,7 +16,7 @@ namespace quorvel {
 // A default-constructed value holds the settings a locale without conventions of its own
 // (C/POSIX) stands for: "dd/MM/yyyy", "$1", "-$1", two decimals, ',' and '.'.
 struct RegionalSettings {
-    QString shortDateFormat = QStringLiteral("dd/MM/yyyy"); // a Qt date format
+    QString shortDateFormat = QStringLiteral("dd/MM/yyyy"); // a Qt date format, its year four digits
     QString currencySymbol = QStringLiteral("$");
     int positiveCurrencyFormat = 0; // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
     // 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$", 6 "1-$", 7 "1$-",
@@ -29,13 +29,16 @@ struct RegionalSettings {
     friend bool operator==(const RegionalSettings&, const RegionalSettings&) = default;
 
     // The user's own settings. On Windows and macOS, the system locale with the user's
-    // customisations. Elsewhere, the locale environment read category by category as Qt's
-    // system locale reads it (LC_ALL, else LC_TIME / LC_NUMERIC / LC_MONETARY, else LANG,
-    // else C): the date format from the time locale, the separators from the numeric locale,
-    // and the symbol, its placement and the decimals from the monetary locale.
+    // customisations. Elsewhere, the locale environment read category by category as the C
+    // library reads it (LC_ALL, else LC_TIME / LC_NUMERIC / LC_MONETARY, else LANG, else C):
+    // the date format from the time locale, the separators from the numeric locale, and the
+    // symbol, its placement, the negative sign's place and the decimals from the monetary
+    // locale. Each category comes from the C library's data where the machine has the locale
+    // installed, and from Qt's data for the locale's name where it has not.
     static RegionalSettings fromSystem();
-    // All settings from one locale. The C/POSIX locale gives the default value above: Qt
-    // writes its dates "d MMM yyyy" and it names no currency, neither of which suits a report.
+    // All settings from Qt's data for one locale. The C/POSIX locale gives the default value
+    // above: Qt writes its dates "d MMM yyyy" and it names no currency, neither of which suits
+    // a report.
     static RegionalSettings fromLocale(const QLocale& locale);
 };
 

@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quorvel::reporting {
 
@@ -61,6 +63,7 @@ public:
         return QFontMetricsF(font, &device_).horizontalAdvance(text) * mmPerDotX_;
     }
     double lineHeight(const QFont& font) const { return QFontMetricsF(font, &device_).height() * mmPerDotY_; }
+    double ascent(const QFont& font) const { return QFontMetricsF(font, &device_).ascent() * mmPerDotY_; }
 
     // Greedy wrapping at spaces. Spaces inside a line are kept as they are; the spaces
     // where a line breaks are dropped. A word wider than the box stays whole on its line.
@@ -89,6 +92,48 @@ public:
 private:
     const QPaintDevice& device_;
     double mmPerDotX_, mmPerDotY_;
+};
+
+// Leading spaces of a right-aligned figure (an average is padded to eight characters) take
+// no room that anyone sees.
+QString visiblePart(const QString& text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == u' ')
+        ++start;
+    return text.mid(start);
+}
+
+// The largest font size, in tenths of a point, at most the font's own and at least the
+// smallest figure size, at which `text` takes no more than `room` millimetres; the smallest
+// size when even that is too wide.
+QFont fittedFont(const Measure& measure, const QFont& font, const QString& text, double room)
+{
+    QFont fitted = font;
+    const auto widthAt = [&](int tenths) {
+        fitted.setPointSizeF(tenths / 10.0);
+        return measure.width(fitted, text);
+    };
+    const int largest = int(std::floor(font.pointSizeF() * 10 + tolerance));
+    const int smallest = int(std::ceil(smallestFigurePoints * 10 - tolerance));
+    // Widths grow almost in proportion to the size: start from that guess, then step.
+    const double full = measure.width(font, text);
+    int tenths = full > 0 ? int(std::floor(largest * room / full)) : largest;
+    tenths = std::clamp(tenths, smallest, largest);
+    while (tenths < largest && widthAt(tenths + 1) <= room + tolerance)
+        ++tenths;
+    while (tenths > smallest && widthAt(tenths) > room + tolerance)
+        --tenths;
+    fitted.setPointSizeF(tenths / 10.0);
+    return fitted;
+}
+
+// A figure laid out at its box, to be fitted once the band's labels are all printed: a
+// label may print after its figure.
+struct PendingFigure {
+    const Element* element;
+    qsizetype boxItem; // its box and, right after it, its text line in the page's items
+    double top;        // the band's top on the page
 };
 
 // A stretching label whose lines did not all fit on the page.
@@ -230,6 +275,7 @@ private:
                band.name);
         double growth = 0;
         QList<Unfinished> unfinished;
+        QList<PendingFigure> figures;
         for (const Element& e : band.elements) {
             QString text = textOf(e);
             if (e.onPrint)
@@ -250,6 +296,12 @@ private:
                     addLine(e, QRectF(left, top + e.top + i * lineHeight, e.width, lineHeight), lines[i]);
                 break;
             }
+            case Element::Figure: {
+                figures << PendingFigure{&e, page().items.size(), top};
+                addBox(QRectF(left, top + e.top, e.width, e.height), e.name);
+                addLine(e, QRectF(left, top + e.top, e.width, lineHeight), text);
+                break;
+            }
             case Element::FixedStretch: {
                 const QStringList lines = measure_.wrap(e.font, text, e.width);
                 const int stoppedAt = stretch(band, e, lines, 0, top, paginate, growth);
@@ -259,9 +311,76 @@ private:
             }
             }
         }
+        // Last to first: a figure moved to the end of the page leaves the earlier ones' places.
+        for (auto figure = figures.crbegin(); figure != figures.crend(); ++figure)
+            fitFigure(*figure, bandBox);
         page().items[bandBox].rect.setHeight(band.height + growth);
         y_ = top + band.height + growth;
         return unfinished;
+    }
+
+    // Where the text of `label`, printed in the band whose items begin at `from`, ends on
+    // the page; none when the label printed nothing there.
+    std::optional<double> labelEnd(const QString& label, qsizetype from)
+    {
+        std::optional<double> end;
+        const QList<PageItem>& items = page().items;
+        for (qsizetype i = from; i < items.size(); ++i) {
+            const PageItem& item = items[i];
+            if (item.kind != PageItem::Text || item.element != label || item.text.isEmpty())
+                continue;
+            const double right = item.alignment & Qt::AlignRight
+                                     ? item.rect.right()
+                                     : item.rect.left() + measure_.width(item.font, item.text);
+            end = std::max(end.value_or(right), right);
+        }
+        return end;
+    }
+
+    // A figure keeps its right edge. It keeps its font when it fits with at least a space
+    // of that font between its label's end and itself (its box's room or more), else the font
+    // shrinks until it does. Even the smallest font too wide (a figure of many more digits
+    // than any practice has), it is still printed whole over its label's end, painted last so
+    // that nothing covers it. A figure without a label keeps its font and grows to the left.
+    void fitFigure(const PendingFigure& figure, qsizetype bandFrom)
+    {
+        const Element& e = *figure.element;
+        QList<PageItem>& items = page().items;
+        const double right = report_.margins.left() + e.left + e.width;
+        const double boxLeft = report_.margins.left() + e.left;
+        const QString visible = visiblePart(items[figure.boxItem + 1].text);
+        const std::optional<double> end = e.labelledBy.isEmpty() ? std::nullopt : labelEnd(e.labelledBy, bandFrom);
+        // What must fit between the label's end and the right edge.
+        const QString spaced = QLatin1Char(' ') + visible;
+        QFont font = e.font;
+        bool overLabel = false;
+        if (end && measure_.width(font, spaced) > right - *end + tolerance) {
+            font = fittedFont(measure_, e.font, spaced, right - *end);
+            overLabel = measure_.width(font, spaced) > right - *end + tolerance;
+        }
+        const double width = measure_.width(font, visible);
+        const double textLeft = right - width;
+        // The white box reaches as far left as the text, never into the label unless the
+        // figure itself has to.
+        double fillLeft = std::min(boxLeft, textLeft);
+        if (end && !overLabel)
+            fillLeft = std::max(fillLeft, *end);
+        const double top = figure.top + e.top;
+        PageItem box = items[figure.boxItem];
+        PageItem line = items[figure.boxItem + 1];
+        box.rect = QRectF(fillLeft, top, right - fillLeft, e.height);
+        // A smaller font stands on the same baseline as the row's labels.
+        const double lineTop = top + measure_.ascent(e.font) - measure_.ascent(font);
+        line.rect = QRectF(fillLeft, lineTop, right - fillLeft, measure_.lineHeight(font));
+        line.font = font;
+        line.alignment = Qt::AlignRight;
+        if (overLabel) {
+            items.remove(figure.boxItem, 2);
+            items << box << line;
+        } else {
+            items[figure.boxItem] = box;
+            items[figure.boxItem + 1] = line;
+        }
     }
 
     // Lays out a stretching label's lines from `first` on. The band keeps one growth

@@ -9,6 +9,10 @@ class QPaintDevice;
 
 namespace quorvel::reporting {
 
+// A figure (Element::Figure) keeps at least a space of its own font from its label's end,
+// and its font never shrinks below this many points.
+inline constexpr double smallestFigurePoints = 6.0;
+
 // What a generation may be told or asked while it runs.
 struct GenerationHooks {
     std::function<bool()> cancelled;           // looked at before the title band and each detail row

@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -23,7 +24,15 @@ void paintPage(const Page& page, QPainter& painter)
         } else {
             painter.setFont(item.font);
             painter.setPen(Qt::black);
-            painter.drawText(toDevice(item.rect), int(item.alignment | Qt::AlignTop | Qt::TextDontClip), item.text);
+            // On the baseline of the item's own font: a character drawn from a fallback font
+            // with a taller ascent must not push its line down.
+            const QFontMetricsF metrics(item.font, device);
+            const QRectF box = toDevice(item.rect);
+            const double x = item.alignment & Qt::AlignRight ? box.right() - metrics.horizontalAdvance(item.text)
+                             : item.alignment & Qt::AlignHCenter
+                                 ? box.center().x() - metrics.horizontalAdvance(item.text) / 2
+                                 : box.left();
+            painter.drawText(QPointF(x, box.top() + metrics.ascent()), item.text);
         }
     }
     painter.restore();

@@ -30,6 +30,8 @@ PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget*
     setWindowTitle(QStringLiteral("Report Preview : ") + report.title);
     const QPageSize paper(report.paperSize, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
     for (QPrinter* printer : {&previewPrinter_, &ownPrinter_}) {
+        // The print job's name in the queue (and the file's, for a printer that writes files).
+        printer->setDocName(report.title.isEmpty() ? QStringLiteral("Quorvel Insurance Statistics") : report.title);
         printer->setPageSize(paper);
         // The display list is laid out from the paper's corner, not from the printable area.
         printer->setFullPage(true);
@@ -222,13 +224,28 @@ void PreviewWindow::printTo(QPrinter& printer, const PageStore& pages)
     QPainter painter;
     if (!painter.begin(&printer) || !painter.isActive())
         throw Error(tr("The printer could not be started"));
+    // A sheet smaller than the page in either way (turned to landscape in the printer setup,
+    // or Letter paper) gets the whole page scaled down and centred, not cut at its edge.
+    const QSizeF sheet = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    const double dotsPerMmX = printer.logicalDpiX() / 25.4;
+    const double dotsPerMmY = printer.logicalDpiY() / 25.4;
     bool firstSheet = true;
     for (int copy = 0; copy < copies; ++copy) {
         for (int page = first; page <= last; ++page) {
             if (!firstSheet)
                 printer.newPage();
             firstSheet = false;
-            paintPage(pages.pages[page - 1], painter);
+            const Page& stored = pages.pages[page - 1];
+            const double scale = std::min({1.0, sheet.width() / stored.paperSize.width(),
+                                           sheet.height() / stored.paperSize.height()});
+            painter.save();
+            if (scale < 1.0) {
+                painter.translate((sheet.width() - stored.paperSize.width() * scale) / 2 * dotsPerMmX,
+                                  (sheet.height() - stored.paperSize.height() * scale) / 2 * dotsPerMmY);
+                painter.scale(scale, scale);
+            }
+            paintPage(stored, painter);
+            painter.restore();
         }
     }
     painter.end();

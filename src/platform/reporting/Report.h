@@ -27,7 +27,12 @@ struct Element {
     enum SizeRule {
         AutoSize,    // one unwrapped line; the box takes the text's width, growing to the right
         Fixed,       // wrapped within the box; lines beyond its height are dropped
-        FixedStretch // wrapped, and the box grows downward as far as the text needs
+        FixedStretch, // wrapped, and the box grows downward as far as the text needs
+        // A figure: one unwrapped, unclipped line whose right edge stays at the box's right
+        // edge. Wider than its box, it takes the free room to its left up to its label
+        // (`labelledBy`), a space apart; wider still, its font shrinks just enough, down to a
+        // smallest size. A figure is never cut, wrapped or painted over.
+        Figure
     };
 
     QString name;
@@ -38,6 +43,7 @@ struct Element {
     QFont font;
     Qt::Alignment alignment = Qt::AlignLeft;
     SizeRule sizeRule = Fixed;
+    QString labelledBy; // a figure's label in the same band, which it never reaches
     // Called each time the element prints, with the text it would print; what it leaves
     // is printed. The caption itself never changes. Exceptions pass out.
     std::function<void(QString& value)> onPrint;

@@ -200,19 +200,23 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<RegionalSettings>("expected");
+        // Qt writes negative amounts of en_GB, fr_FR and ja_JP in accountants' parentheses; a
+        // report writes them with the locale's minus.
         QTest::newRow("en_GB") << "en_GB"
                                << RegionalSettings{
-                                      QStringLiteral("dd/MM/yyyy"), QStringLiteral("£"), 0, 0, 2, u',', u'.'};
+                                      QStringLiteral("dd/MM/yyyy"), QStringLiteral("£"), 0, 1, 2, u',', u'.'};
         QTest::newRow("de_DE, symbol after with space")
             << "de_DE"
-            << RegionalSettings{QStringLiteral("dd.MM.yy"), QStringLiteral("€"), 3, 8, 2, u'.', u','};
+            << RegionalSettings{QStringLiteral("dd.MM.yyyy"), QStringLiteral("€"), 3, 8, 2, u'.', u','};
         QTest::newRow("fr_FR, narrow space groups")
             << "fr_FR"
             << RegionalSettings{
-                   QStringLiteral("dd/MM/yyyy"), QStringLiteral("€"), 3, 15, 2, QChar(0x202F), u','};
+                   QStringLiteral("dd/MM/yyyy"), QStringLiteral("€"), 3, 8, 2, QChar(0x202F), u','};
         QTest::newRow("ja_JP, no decimals")
             << "ja_JP"
-            << RegionalSettings{QStringLiteral("yyyy/MM/dd"), QStringLiteral("￥"), 0, 0, 0, u',', u'.'};
+            << RegionalSettings{QStringLiteral("yyyy/MM/dd"), QStringLiteral("￥"), 0, 1, 0, u',', u'.'};
+        QTest::newRow("en_US, two-digit year made four")
+            << "en_US" << RegionalSettings{QStringLiteral("M/d/yyyy"), QStringLiteral("$"), 0, 1, 2, u',', u'.'};
         QTest::newRow("pt_BR, two-letter symbol, minus after it")
             << "pt_BR"
             << RegionalSettings{QStringLiteral("dd/MM/yyyy"), QStringLiteral("R$"), 2, 12, 2, u'.', u','};
@@ -233,9 +237,10 @@ private slots:
         const RegionalSettings r = RegionalSettings::fromLocale(locale);
         QCOMPARE(r, expected);
         if (locale.zeroDigit() == QStringLiteral("0")) {
-            for (const double value : {1234.5, -1234.5})
-                QCOMPARE(plainSpaces(quorvel::formatMoney(value, r)),
-                         plainSpaces(locale.toCurrencyString(value)));
+            QCOMPARE(plainSpaces(quorvel::formatMoney(1234.5, r)), plainSpaces(locale.toCurrencyString(1234.5)));
+            const QString negative = locale.toCurrencyString(-1234.5);
+            if (!negative.contains(u'('))
+                QCOMPARE(plainSpaces(quorvel::formatMoney(-1234.5, r)), plainSpaces(negative));
         }
     }
 
@@ -261,13 +266,13 @@ private slots:
             << QStringList{"LANG=en_GB.UTF-8", "LC_TIME=de_DE.UTF-8", "LC_NUMERIC=fr_FR.UTF-8",
                            "LC_MONETARY=ja_JP.UTF-8"}
             << RegionalSettings{
-                   QStringLiteral("dd.MM.yy"), QStringLiteral("￥"), 0, 0, 0, QChar(0x202F), u','};
+                   QStringLiteral("dd.MM.yyyy"), QStringLiteral("￥"), 0, 2, 0, QChar(0x202F), u','};
         QTest::newRow("money placed as LC_MONETARY places it")
             << QStringList{"LANG=en_GB.UTF-8", "LC_MONETARY=de_DE.UTF-8"}
             << RegionalSettings{QStringLiteral("dd/MM/yyyy"), QStringLiteral("€"), 3, 8, 2, u',', u'.'};
         QTest::newRow("C.UTF-8 with a monetary locale")
             << QStringList{"LANG=C.UTF-8", "LC_MONETARY=en_GB.UTF-8"}
-            << RegionalSettings{QStringLiteral("dd/MM/yyyy"), QStringLiteral("£"), 0, 0, 2, u',', u'.'};
+            << RegionalSettings{QStringLiteral("dd/MM/yyyy"), QStringLiteral("£"), 0, 1, 2, u',', u'.'};
         QTest::newRow("LC_ALL=C") << QStringList{"LANG=de_DE.UTF-8", "LC_ALL=C"} << dollars();
         QTest::newRow("LANG=POSIX") << QStringList{"LANG=POSIX"} << dollars();
         QTest::newRow("no locale variable at all") << QStringList{} << dollars();

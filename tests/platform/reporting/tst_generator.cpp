@@ -4,6 +4,7 @@
 #include "platform/reporting/Generator.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QtTest>
 
@@ -248,6 +249,34 @@ private slots:
         f.report.bands[0].elements << data;
         const Page page = f.generate().pages[0];
         QCOMPARE(page.texts(QStringLiteral("Data")).value(0).text, QString());
+    }
+
+    // A caption that runs past the left edge of its figure's box: the figure shrinks to stay a
+    // space clear of it, and neither its text nor its white box reaches the caption.
+    void figureKeepsClearOfACaptionIntoItsBox()
+    {
+        Fixture f(QStringLiteral("x"), QStringLiteral("y"));
+        Element caption = label(QStringLiteral("Caption"), 2.91, 6.09, 34.40,
+                                QStringLiteral("Number of treatments given:"));
+        Element figure = label(QStringLiteral("Amount"), 41.28, 6.09, 18.52, QStringLiteral("1234567"),
+                               Element::Figure, Qt::AlignRight);
+        figure.labelledBy = caption.name;
+        // The figure comes first, as in the report: it is fitted once its caption is laid out.
+        f.report.bands[0].elements = {figure, caption};
+        const Page page = f.generate().pages[0];
+        const PageItem line = page.texts(QStringLiteral("Amount")).value(0);
+        const PageItem captionLine = page.texts(QStringLiteral("Caption")).value(0);
+        const QPaintDevice& device = paperMetrics();
+        const auto mm = [&](const QFont& font, const QString& text) {
+            return QFontMetricsF(font, &device).horizontalAdvance(text) * 25.4 / device.logicalDpiX();
+        };
+        const double captionEnd = captionLine.rect.left() + mm(captionLine.font, captionLine.text);
+        QVERIFY(captionEnd > 10 + 41.28); // the case: the caption ends inside the figure's box
+        QCOMPARE(line.text, QStringLiteral("1234567"));
+        QVERIFY(line.font.pointSizeF() < 10);
+        QVERIFY(std::abs(line.rect.right() - (10 + 41.28 + 18.52)) < 1e-6);
+        QVERIFY(line.rect.right() - mm(line.font, QStringLiteral(" 1234567")) >= captionEnd - 1e-6);
+        QVERIFY(box(page, QStringLiteral("Amount"))->rect.left() >= captionEnd - 1e-6);
     }
 
     void detailPrintsOncePerRowAndOnceWhenEmpty_data()

@@ -156,6 +156,14 @@ QString pdfText(const QString& fileName)
 class PreviewTest : public QObject {
     Q_OBJECT
 private slots:
+    // These tests print into PDF files, and one of them needs a machine without printers: the
+    // machine's print queues (the database tests print through one) are kept out of sight.
+    void initTestCase()
+    {
+        qputenv("CUPS_SERVER", QDir::temp().filePath(QStringLiteral("quorvel-no-cups-here.sock")).toLocal8Bit());
+        QVERIFY(QPrinterInfo::availablePrinterNames().isEmpty());
+    }
+
     void cleanup()
     {
         test::verifyNoWindowLeft();
@@ -256,20 +264,26 @@ private slots:
     void printing_data()
     {
         QTest::addColumn<bool>("failFigure");
+        QTest::addColumn<QPageLayout::Orientation>("orientation");
         QTest::addColumn<QStringList>("printed");
         QTest::addColumn<QStringList>("notPrinted");
         QTest::addColumn<QStringList>("errors");
         QTest::newRow("a print generates anew and shows today's figure")
-            << false << QStringList{"Quorvel Statistics", "Figure 2", "Row 1", "End of report"}
+            << false << QPageLayout::Portrait << QStringList{"Quorvel Statistics", "Figure 2", "Row 1", "End of report"}
             << QStringList{"Figure 1"} << QStringList{};
         QTest::newRow("a failing print step: what was drawn is printed, the error is shown")
-            << true << QStringList{"Quorvel Statistics"} << QStringList{"Figure", "Row", "End of report"}
-            << QStringList{"Figures are not available"};
+            << true << QPageLayout::Portrait << QStringList{"Quorvel Statistics"}
+            << QStringList{"Figure", "Row", "End of report"} << QStringList{"Figures are not available"};
+        QTest::newRow("turned to landscape: the whole page on the sheet, the foot included")
+            << false << QPageLayout::Landscape
+            << QStringList{"Quorvel Statistics", "Figure 2", "Row 1", "End of report"} << QStringList{"Figure 1"}
+            << QStringList{};
     }
 
     void printing()
     {
         QFETCH(bool, failFigure);
+        QFETCH(QPageLayout::Orientation, orientation);
         QFETCH(QStringList, printed);
         QFETCH(QStringList, notPrinted);
         QFETCH(QStringList, errors);
@@ -284,6 +298,7 @@ private slots:
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
+            printer.setPageOrientation(orientation);
             w.setPrinterForTesting(&printer);
             f.figure = QStringLiteral("Figure 2"); // the figures changed since the preview was made
             f.failFigure = failFigure;
@@ -308,6 +323,10 @@ private slots:
         for (const QString& line : notPrinted)
             QVERIFY2(!text.contains(line), qPrintable(line + QStringLiteral(" was printed:\n") + text));
         QCOMPARE(f.errors, errors);
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished());
+        QVERIFY(info.readAllStandardOutput().contains(orientation == QPageLayout::Landscape ? "842 x 595" : "595 x 842"));
     }
 
     // The setup dialog works on the window's printer, so what is chosen there (here set
