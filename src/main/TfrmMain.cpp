@@ -99,6 +99,7 @@ void TfrmMain::buildLayout()
         auto* button = new QPushButton(caption, Panel4);
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(left, 8, 75, 25);
+        look::growToFitText(button);
         button->setEnabled(enabled);
         button->setAutoDefault(false);
         return button;
@@ -143,18 +144,25 @@ void TfrmMain::buildLayout()
 
 void TfrmMain::buildDatePage()
 {
+    // The labels keep their places and size themselves to their captions in the font the
+    // machine has.
     Label1 = new QLabel(QStringLiteral("Start Date:"), cxTabSheet4);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(29, 44, 54, 15);
+    look::growToFitText(Label1);
     StartDate = new DatePicker(cxTabSheet4);
     StartDate->setObjectName(QStringLiteral("StartDate"));
     StartDate->setGeometry(112, 40, 186, 23);
     Label2 = new QLabel(QStringLiteral("End date:"), cxTabSheet4);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(29, 93, 49, 15);
+    look::growToFitText(Label2);
     Enddate = new DatePicker(cxTabSheet4);
     Enddate->setObjectName(QStringLiteral("Enddate"));
     Enddate->setGeometry(112, 89, 186, 23);
+    const QString shortDate = seams().regional->settings().shortDateFormat;
+    StartDate->setDisplayFormat(shortDate);
+    Enddate->setDisplayFormat(shortDate);
     Label1->setBuddy(StartDate);
     Label2->setBuddy(Enddate);
     QWidget::setTabOrder(StartDate, Enddate);

@@ -55,7 +55,7 @@ void TfrmMain::cxButton1Click()
     const QString consultantInList = criteria::inList(criteria::referralEntries(*ConsultantReferrals));
 
     seams().cursor->setHourglass();
-    auto holder = std::make_unique<TfrmReport>(*DB); // no owner: released below, whatever happens
+    auto holder = std::make_unique<TfrmReport>(*DB, seams().regional->settings()); // no owner: released below, whatever happens
     try {
         holder->CompanyInList = companyInList;
         holder->GPInList = gpInList;

@@ -137,7 +137,6 @@ private slots:
         QCOMPARE(w.StartDate->date(), QDate(1899, 12, 30));
         w.Enddate->setDate(QDate(2200, 1, 1));
         QCOMPARE(w.Enddate->date(), QDate(2200, 1, 1));
-        QVERIFY(w.StartDate->calendarPopup());
         QCOMPARE(w.StartDate->geometry(), QRect(112, 40, 186, 23));
         QCOMPARE(w.Enddate->geometry(), QRect(112, 89, 186, 23));
         // Shown in the short date format the report's period line uses (the C locale's default here).

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace quorvel {
 namespace {
@@ -12,21 +13,33 @@ public:
     QDate today() const override { return QDate::currentDate(); }
 };
 
+// Every box of the program: its icon, the text and one "OK" button, the same button in
+// every box (a standard button would carry an icon in some styles and not in others).
+void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
+
 class SystemMessageBoxes final : public MessageBoxes {
 public:
     void error(const QString& text) override
     {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                        QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
+        showBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QApplication::activeWindow());
     }
 
     void information(QWidget* parent, const QString& title, const QString& text) override
     {
-        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
-        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        box.exec();
+        showBox(QMessageBox::Information, title, text, parent);
     }
+};
+
+class SystemRegional final : public Regional {
+public:
+    RegionalSettings settings() const override { return RegionalSettings::fromSystem(); }
 };
 
 // The application-wide pointer: one override at a time, as the program only ever
@@ -60,7 +73,8 @@ Seams& seams()
     static SystemClock clock;
     static SystemMessageBoxes messages;
     static ApplicationCursor cursor;
-    static Seams current{&clock, &messages, &cursor};
+    static SystemRegional regional;
+    static Seams current{&clock, &messages, &cursor, &regional};
     return current;
 }
 
@@ -72,6 +86,8 @@ ScopedSeams::ScopedSeams(Seams replacement) : saved_(seams())
         seams().messages = replacement.messages;
     if (replacement.cursor)
         seams().cursor = replacement.cursor;
+    if (replacement.regional)
+        seams().regional = replacement.regional;
 }
 
 ScopedSeams::~ScopedSeams() { seams() = saved_; }

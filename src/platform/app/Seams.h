@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/regional/RegionalSettings.h"
+
 #include <QDate>
 #include <QString>
 
@@ -33,12 +35,20 @@ public:
     virtual bool isHourglass() const = 0;
 };
 
+// The user's regional settings: the date pickers' short date format and the report's formats.
+class Regional {
+public:
+    virtual ~Regional() = default;
+    virtual RegionalSettings settings() const = 0;
+};
+
 // The seams in force. The defaults talk to the real system; tests install their own
 // and give the old ones back when done (see ScopedSeams).
 struct Seams {
-    Clock* clock;
-    MessageBoxes* messages;
-    Cursor* cursor;
+    Clock* clock = nullptr;
+    MessageBoxes* messages = nullptr;
+    Cursor* cursor = nullptr;
+    Regional* regional = nullptr;
 };
 
 Seams& seams();
