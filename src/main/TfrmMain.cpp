@@ -6,6 +6,7 @@
 #include "platform/app/Look.h"
 #include "platform/app/PageControl.h"
 #include "platform/app/Seams.h"
+#include "platform/app/TickGrid.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
@@ -14,10 +15,12 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -26,6 +29,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     buildLayout();
     buildGrids();
+    buildTabOrder();
     buildConnection();
     FormCreate();
 }
@@ -107,8 +111,6 @@ void TfrmMain::buildLayout()
     back = makeButton("back", QStringLiteral("< Back"), 22, false);
     next = makeButton("next", QStringLiteral("Next >"), 132, true);
     cxButton1 = makeButton("cxButton1", QStringLiteral("Report"), 251, false);
-    setTabOrder(next, back);
-    setTabOrder(back, cxButton1);
     connect(next, &QPushButton::clicked, this, [this] { guarded([this] { nextClick(); }); });
     connect(back, &QPushButton::clicked, this, [this] { guarded([this] { backClick(); }); });
     connect(cxButton1, &QPushButton::clicked, this, [this] { guarded([this] { cxButton1Click(); }); });
@@ -165,7 +167,17 @@ void TfrmMain::buildDatePage()
     Enddate->setDisplayFormat(shortDate);
     Label1->setBuddy(StartDate);
     Label2->setBuddy(Enddate);
-    QWidget::setTabOrder(StartDate, Enddate);
+}
+
+// Each page's own controls first, then the button row: Next, Back, Report. Hidden pages drop
+// out of the chain, so Tab walks the page shown and its buttons.
+void TfrmMain::buildTabOrder()
+{
+    const QList<QWidget*> chain{Ins->filterBox(), Ins->view(),     GPGrid->filterBox(), GPGrid->view(),
+                                ConsGrid->filterBox(), ConsGrid->view(), StartDate, Enddate,
+                                next,                back,             cxButton1};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 QString TfrmMain::statusText() const { return sbPanel0->text(); }

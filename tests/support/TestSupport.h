@@ -8,8 +8,8 @@
 
 namespace quorvel::test {
 
-// Seams with fixed values: today's date, the message boxes (recorded, never shown) and
-// the application's pointer.
+// Seams with fixed values: today's date, the message boxes (recorded, never shown), the
+// application's pointer and the regional settings.
 class FixedClock final : public Clock {
 public:
     explicit FixedClock(QDate day) : day_(day) {}
@@ -49,15 +49,26 @@ public:
     QStringList changes;
 };
 
+// Regional settings of the test's choosing: the date pickers' format and the report's.
+class FixedRegional final : public Regional {
+public:
+    explicit FixedRegional(RegionalSettings settings = {}) : settings_(std::move(settings)) {}
+    RegionalSettings settings() const override { return settings_; }
+
+private:
+    RegionalSettings settings_;
+};
+
 // All fakes installed for the life of the object.
 struct FakeSeams {
     explicit FakeSeams(QDate today = QDate(2024, 3, 1))
-        : clock(today), installed(Seams{&clock, &messages, &cursor})
+        : clock(today), installed(Seams{&clock, &messages, &cursor, &regional})
     {
     }
     FixedClock clock;
     RecordingMessages messages;
     RecordingCursor cursor;
+    FixedRegional regional; // the C locale's settings
     ScopedSeams installed;
 };
 

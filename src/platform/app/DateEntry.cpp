@@ -54,6 +54,7 @@ void DateEntry::start(const QDate& date)
     }
     current_ = 0;
     edited_ = false;
+    movedByDigit_ = false;
 }
 
 QString DateEntry::text() const
@@ -89,6 +90,7 @@ int DateEntry::sectionAt(int position) const
 void DateEntry::moveTo(int section)
 {
     current_ = std::clamp(section, 0, sectionCount() - 1);
+    movedByDigit_ = false;
 }
 
 bool DateEntry::full(const Section& s) const
@@ -107,14 +109,21 @@ bool DateEntry::typeDigit(int digit)
     if (full(s)) // a full section typed into again starts over
         s.typed.clear();
     s.typed += QChar(u'0' + digit);
+    movedByDigit_ = false;
     if (!full(s))
         return false;
-    return typeSeparator();
+    const bool finished = typeSeparator();
+    movedByDigit_ = !finished;
+    return finished;
 }
 
 bool DateEntry::typeSeparator()
 {
     edited_ = true;
+    if (movedByDigit_) {
+        movedByDigit_ = false;
+        return false;
+    }
     if (current_ + 1 < sectionCount()) {
         ++current_;
         sections_[current_].typed.clear();
@@ -126,6 +135,7 @@ bool DateEntry::typeSeparator()
 void DateEntry::erase()
 {
     sections_[current_].typed.clear();
+    movedByDigit_ = false;
 }
 
 std::optional<QDate> DateEntry::date() const

@@ -66,6 +66,9 @@ private:
     QString after_; // text after the last section
     int current_ = 0;
     bool edited_ = false;
+    // The last digit filled its section and moved on: a separator typed next belongs to that
+    // move ("01/01/2024" typed in full) and does not move again.
+    bool movedByDigit_ = false;
 };
 
 } // namespace quorvel

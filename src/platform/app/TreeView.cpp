@@ -185,6 +185,14 @@ void TreeView::keyPressEvent(QKeyEvent* event)
         emit enterPressed();
         return;
     }
+    // The tree opens with nothing selected and its first node merely current: the first arrow
+    // key selects that node (which expands it) instead of moving past it unseen.
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && !selected() && topLevelItemCount() > 0) {
+        setCurrentItem(currentItem() ? currentItem() : topLevelItem(0));
+        event->accept();
+        return;
+    }
     QTreeWidget::keyPressEvent(event);
 }
 
