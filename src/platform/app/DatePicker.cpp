@@ -311,15 +311,22 @@ void DatePicker::showCalendar()
     }
     calendar_->setSelectedDate(date_);
     // Tall enough that every row of the month, the sixth week included, shows whole in the
-    // font the machine has: the calendar's own hint is measured without the look's frames.
-    auto* view = calendar_->findChild<QTableView*>();
-    const int row = calendar_->fontMetrics().height() + 6;
-    QSize size = popup_->sizeHint();
-    if (view) {
-        const int needed = 7 * row + view->frameWidth() * 2;
-        size.setHeight(size.height() + std::max(0, needed - view->sizeHint().height()));
+    // font the machine has: the calendar's own hint is measured without the look's frames and
+    // padding, which set a least height per row that the rows then overflow.
+    auto settle = [this](const QSize& size) {
+        popup_->resize(size);
+        popup_->layout()->activate();
+        calendar_->layout()->activate();
+    };
+    settle(popup_->sizeHint());
+    if (auto* view = calendar_->findChild<QTableView*>()) {
+        const int rows = view->model()->rowCount();
+        const int row = std::max(view->verticalHeader()->minimumSectionSize(), view->fontMetrics().height() + 4);
+        const int missing = rows * row - view->viewport()->height();
+        if (missing > 0)
+            settle(QSize(popup_->width(), popup_->height() + missing));
     }
-    popup_->resize(size);
+    const QSize size = popup_->size();
     QPoint at = mapToGlobal(QPoint(0, height()));
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();

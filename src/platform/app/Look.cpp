@@ -43,6 +43,7 @@ QPushButton:disabled {
 QPushButton:focus {
     border: 2px solid #e08a00;
     padding: 1px 7px;
+    outline: none;
 }
 QStatusBar {
     color: #000000;

@@ -2,6 +2,7 @@
 // typing and separators, Tab leaving, dates that do not exist refused where the user sees it,
 // and the drop-down calendar.
 #include "TestSupport.h"
+#include "platform/app/Application.h"
 #include "platform/app/DatePicker.h"
 
 #include <QCalendarWidget>
@@ -74,6 +75,11 @@ void type(const QString& script)
 class DatePickerTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        applyLook(*qApp); // the calendar is measured with the look's frames and fonts
+    }
+
     void cleanup()
     {
         test::verifyNoWindowLeft();
@@ -219,6 +225,10 @@ private slots:
         QVERIFY(view);
         const int rows = view->model()->rowCount();
         QCOMPARE(rows, 7); // the day names and six weeks
+        QVERIFY2(popup->rect().contains(view->mapTo(popup, view->rect().bottomRight())),
+                 qPrintable(QStringLiteral("the calendar's view reaches %1, the drop-down ends at %2")
+                                .arg(view->mapTo(popup, view->rect().bottomRight()).y())
+                                .arg(popup->height())));
         const int text = view->fontMetrics().height();
         for (int r = 0; r < rows; ++r) {
             const QRect cell = view->visualRect(view->model()->index(r, 0));
