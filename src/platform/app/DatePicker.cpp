@@ -56,7 +56,8 @@ DatePicker::DatePicker(QWidget* parent) : QLineEdit(parent), format_(QStringLite
     QAction* drop = addAction(dropDownIcon(this), QLineEdit::TrailingPosition);
     drop->setToolTip(tr("Choose the date from a calendar (Alt+Down)"));
     connect(drop, &QAction::triggered, this, &DatePicker::showCalendar);
-    setDate(QDate::currentDate());
+    // A date to hold until the owner sets one; the owner asks the clock, the picker never does.
+    setDate(QDate(2000, 1, 1));
 }
 
 DatePicker::~DatePicker() = default;
