@@ -2,6 +2,7 @@
 // with the arrows and Space, Tab to Next, type the period on page 4 in the user's short date
 // format, Tab to Report, read the preview and close it with Esc.
 #include "TestSupport.h"
+#include "WizardSupport.h"
 #include "details/TfrmDetails.h"
 #include "login/TfrmLogIn.h"
 #include "main/TfrmMain.h"
@@ -23,15 +24,6 @@
 using namespace quorvel;
 
 namespace {
-
-// Closes whatever modal or preview window a failed check would leave open.
-struct CloseLeftovers {
-    ~CloseLeftovers()
-    {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    }
-};
 
 QWidget* focused()
 {
@@ -69,14 +61,6 @@ void tickRows(const QList<int>& rows)
     }
 }
 
-QMap<QString, QString> printedTexts(const reporting::Page& page)
-{
-    QMap<QString, QString> texts;
-    for (const reporting::PageItem& item : page.texts())
-        texts[item.element] += (texts.contains(item.element) ? QStringLiteral(" ") : QString()) + item.text;
-    return texts;
-}
-
 } // namespace
 
 class KeyboardWalkTest : public QObject {
@@ -87,20 +71,7 @@ class KeyboardWalkTest : public QObject {
 private slots:
     void initTestCase()
     {
-        const QString folder = test::databaseFolder() + QStringLiteral("/keyboardwalk");
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
-        database_ = test::makePracticeDatabase(QStringLiteral("keyboardwalk/PRACTICE.GDB"));
-        QDir(config_.path()).mkpath(QStringLiteral("quorvel"));
-        QFile settings(config_.filePath(QStringLiteral("quorvel/registry.reg")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                                      "[HKEY_CURRENT_USER\\software\\quorvel\\current]\r\n"
-                                      "\"Current Database\"=\"%1\"\r\n\"Server\"=\"localhost\"\r\n")
-                           .arg(database_)
-                           .toUtf8());
-        settings.close();
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        database_ = test::makeLocalPractice(QStringLiteral("keyboardwalk"), config_.path());
     }
 
     void cleanup()
@@ -138,11 +109,11 @@ private slots:
                 QTimer::singleShot(20, login);
                 return;
             }
-            CloseLeftovers guard;
+            test::CloseLeftovers guard;
             QVERIFY(QTest::qWaitForWindowActive(chooser));
             QCOMPARE(focused(), chooser->fileview);
             QTimer::singleShot(0, [&] {
-                CloseLeftovers inner;
+                test::CloseLeftovers inner;
                 auto* details = qobject_cast<TfrmDetails*>(QApplication::activeModalWidget());
                 QVERIFY(details);
                 QVERIFY(QTest::qWaitForWindowActive(details));
@@ -223,7 +194,7 @@ private slots:
                 if (preview->isVisible())
                     preview->close();
             });
-            texts = printedTexts(preview->store().pages[0]);
+            texts = test::printedTexts(preview->store().pages[0]);
             QVERIFY(focused() && preview->isAncestorOf(focused()));
             press(Qt::Key_Escape);
             closedByEscape = !preview->isVisible();
