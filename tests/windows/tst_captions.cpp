@@ -1,10 +1,12 @@
 // Every window of the program drawn with the look and the fonts this machine has: no caption
-// of a label or a button is wider (or taller) than the widget that shows it.
+// of a label or a button is wider (or taller) than the widget that shows it; and the look's
+// flat status bar.
 #include "TestSupport.h"
 #include "details/TfrmDetails.h"
 #include "login/TfrmLogIn.h"
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
+#include "platform/app/Look.h"
 #include "platform/app/PageControl.h"
 #include "platform/reporting/PreviewWindow.h"
 
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -149,6 +152,24 @@ private slots:
         const QStringList cut = cutCaptions(*shown);
         shown->close();
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    // The status bar is one flat colour, the panels' 14868171, from its top line down.
+    void statusBarIsFlat()
+    {
+        Scene scene;
+        TfrmMain w;
+        w.ShowLogin = false;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QImage bar = w.sb->grab().toImage();
+        w.close();
+        const QColor panel = look::panelColour();
+        QStringList other;
+        for (int y = 0; y < bar.height(); ++y)
+            if (bar.pixelColor(bar.width() / 2, y) != panel)
+                other << QStringLiteral("line %1 is %2").arg(y).arg(bar.pixelColor(bar.width() / 2, y).name());
+        QVERIFY2(other.isEmpty(), qPrintable(other.join(QStringLiteral(", "))));
     }
 };
 
