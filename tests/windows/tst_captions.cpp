@@ -8,6 +8,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/Look.h"
 #include "platform/app/PageControl.h"
+#include "platform/app/TickGrid.h"
 #include "platform/reporting/PreviewWindow.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -152,6 +154,28 @@ private slots:
         const QStringList cut = cutCaptions(*shown);
         shown->close();
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    // A button with the keyboard's focus shows it on its frame, where a glance finds it.
+    void buttonsShowFocus()
+    {
+        Scene scene;
+        TfrmMain w;
+        w.ShowLogin = false;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Ins->filterBox()->setFocus(Qt::TabFocusReason);
+        const QImage without = w.next->grab().toImage();
+        QTest::keyClick(w.Ins->filterBox(), Qt::Key_Tab);
+        QTest::keyClick(w.Ins->view(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.next);
+        const QImage with = w.next->grab().toImage();
+        w.close();
+        const auto frame = [](const QImage& image) {
+            return QList<QColor>{image.pixelColor(image.width() / 2, 0), image.pixelColor(image.width() / 2, 1),
+                                 image.pixelColor(0, image.height() / 2), image.pixelColor(1, image.height() / 2)};
+        };
+        QVERIFY(frame(with) != frame(without));
     }
 
     // The status bar is one flat colour, the panels' 14868171, from its top line down.
