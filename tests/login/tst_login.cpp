@@ -414,6 +414,8 @@ private slots:
                                                     << "double click";
         QTest::newRow("nothing selected, double click below the nodes") << ""
                                                                         << "double click below";
+        QTest::newRow("nothing selected, Enter") << ""
+                                                 << "Enter";
         QTest::newRow("Enter on the local root") << "Local"
                                                  << "Enter";
         QTest::newRow("Enter on the remote root") << "alpha"
