@@ -55,16 +55,19 @@ void TfrmDetails::buildLayout()
     Label1 = new QLabel(QStringLiteral("User Name:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(33, 25);
-    Label1->adjustSize();
+    look::growToFitText(Label1);
 
     username = new QLineEdit(QStringLiteral("SYSDBA"), this);
     username->setObjectName(QStringLiteral("username"));
     username->setGeometry(111, 21, 121, 21);
+    // The dialog opens with focus here and the name selected, so typing replaces it; the
+    // edits select their text on Tab by themselves.
+    username->selectAll();
 
     Label2 = new QLabel(QStringLiteral("Password:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(33, 62);
-    Label2->adjustSize();
+    look::growToFitText(Label2);
 
     password = new QLineEdit(this);
     password->setObjectName(QStringLiteral("password"));
@@ -77,6 +80,7 @@ void TfrmDetails::buildLayout()
     cxButton1 = new QPushButton(QStringLiteral("Ok"), this);
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
     cxButton1->setGeometry(157, 110, 75, 25);
+    look::growToFitText(cxButton1);
     cxButton1->setDefault(true);
     cxButton1->setEnabled(false);
 

@@ -72,6 +72,8 @@ void TfrmLogIn::buildLayout()
     fileview->setGeometry(0, 41, 441, 251);
     fileview->setImages(&FileImages);
     connect(fileview, &TreeView::dblClick, this, [this] { guarded([this] { fileviewDblClick(); }); });
+    // Enter on a database does what the double click does, with the same checks.
+    connect(fileview, &TreeView::enterPressed, this, [this] { guarded([this] { fileviewDblClick(); }); });
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -80,6 +82,7 @@ void TfrmLogIn::buildLayout()
     cxButton1 = new QPushButton(QStringLiteral("Cancel"), Panel1);
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
     cxButton1->setGeometry(16, 7, 75, 25);
+    look::growToFitText(cxButton1);
     // Not a default button: Enter in the tree must not cancel.
     cxButton1->setAutoDefault(false);
     connect(cxButton1, &QPushButton::clicked, this, &QDialog::reject);

@@ -6,6 +6,7 @@
 #include "platform/app/Look.h"
 #include "platform/app/PageControl.h"
 #include "platform/app/Seams.h"
+#include "platform/app/TickGrid.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
@@ -14,10 +15,12 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -26,6 +29,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     buildLayout();
     buildGrids();
+    buildTabOrder();
     buildConnection();
     FormCreate();
 }
@@ -99,6 +103,7 @@ void TfrmMain::buildLayout()
         auto* button = new QPushButton(caption, Panel4);
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(left, 8, 75, 25);
+        look::growToFitText(button);
         button->setEnabled(enabled);
         button->setAutoDefault(false);
         return button;
@@ -106,8 +111,6 @@ void TfrmMain::buildLayout()
     back = makeButton("back", QStringLiteral("< Back"), 22, false);
     next = makeButton("next", QStringLiteral("Next >"), 132, true);
     cxButton1 = makeButton("cxButton1", QStringLiteral("Report"), 251, false);
-    setTabOrder(next, back);
-    setTabOrder(back, cxButton1);
     connect(next, &QPushButton::clicked, this, [this] { guarded([this] { nextClick(); }); });
     connect(back, &QPushButton::clicked, this, [this] { guarded([this] { backClick(); }); });
     connect(cxButton1, &QPushButton::clicked, this, [this] { guarded([this] { cxButton1Click(); }); });
@@ -143,23 +146,38 @@ void TfrmMain::buildLayout()
 
 void TfrmMain::buildDatePage()
 {
+    // The labels keep their places and size themselves to their captions in the font the
+    // machine has.
     Label1 = new QLabel(QStringLiteral("Start Date:"), cxTabSheet4);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(29, 44, 54, 15);
-    // The same short date format as the report's period line.
-    const QString dateFormat = seams().regional->settings().shortDateFormat;
-    StartDate = new DatePicker(dateFormat, cxTabSheet4);
+    look::growToFitText(Label1);
+    StartDate = new DatePicker(cxTabSheet4);
     StartDate->setObjectName(QStringLiteral("StartDate"));
     StartDate->setGeometry(112, 40, 186, 23);
     Label2 = new QLabel(QStringLiteral("End date:"), cxTabSheet4);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(29, 93, 49, 15);
-    Enddate = new DatePicker(dateFormat, cxTabSheet4);
+    look::growToFitText(Label2);
+    Enddate = new DatePicker(cxTabSheet4);
     Enddate->setObjectName(QStringLiteral("Enddate"));
     Enddate->setGeometry(112, 89, 186, 23);
+    const QString shortDate = seams().regional->settings().shortDateFormat;
+    StartDate->setDisplayFormat(shortDate);
+    Enddate->setDisplayFormat(shortDate);
     Label1->setBuddy(StartDate);
     Label2->setBuddy(Enddate);
-    QWidget::setTabOrder(StartDate, Enddate);
+}
+
+// Each page's own controls first, then the button row: Next, Back, Report. Hidden pages drop
+// out of the chain, so Tab walks the page shown and its buttons.
+void TfrmMain::buildTabOrder()
+{
+    const QList<QWidget*> chain{Ins->filterBox(), Ins->view(),     GPGrid->filterBox(), GPGrid->view(),
+                                ConsGrid->filterBox(), ConsGrid->view(), StartDate, Enddate,
+                                next,                back,             cxButton1};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 QString TfrmMain::statusText() const { return sbPanel0->text(); }

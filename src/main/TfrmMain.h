@@ -106,6 +106,7 @@ private:
     void buildLayout();
     void buildDatePage();
     void buildGrids();
+    void buildTabOrder();
     void buildConnection();
     bool closed_ = false;
     bool placed_ = false;

@@ -65,13 +65,16 @@ private slots:
         QVERIFY(d.EnteredPassword.isEmpty());
     }
 
-    void tabOrder()
+    // Tab walks user, password, Ok; an edit that focus reaches from the keyboard has its text
+    // selected, so typing replaces it, from the opening "SYSDBA" on.
+    void tabOrderAndSelection()
     {
         TfrmDetails d;
         d.show();
         d.activateWindow(); // no window manager does it under a bare X server
         QVERIFY(QTest::qWaitForWindowActive(&d));
         QCOMPARE(QApplication::focusWidget(), d.username);
+        QCOMPARE(d.username->selectedText(), QStringLiteral("SYSDBA"));
         d.password->setText(QStringLiteral("x")); // Ok takes focus only while enabled
         QList<QWidget*> visited;
         for (int i = 0; i < 3; ++i) {
@@ -79,6 +82,11 @@ private slots:
             visited << QApplication::focusWidget();
         }
         QCOMPARE(visited, (QList<QWidget*>{d.password, d.cxButton1, d.username}));
+        QCOMPARE(d.username->selectedText(), QStringLiteral("SYSDBA"));
+        QTest::keyClicks(d.username, QStringLiteral("reports"));
+        QCOMPARE(d.username->text(), QStringLiteral("reports"));
+        QTest::keyClick(d.username, Qt::Key_Tab);
+        QCOMPARE(d.password->selectedText(), QStringLiteral("x"));
         d.close();
     }
 

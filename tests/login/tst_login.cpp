@@ -281,7 +281,7 @@ private slots:
     {
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("node");
-        QTest::addColumn<bool>("belowTheNodes"); // the double click lands below the last node
+        QTest::addColumn<QString>("how"); // "double click", "double click below" (the last node) or "Enter"
         QTest::addColumn<bool>("credentialsByCloseBox");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("path");
@@ -292,45 +292,55 @@ private slots:
                              server(QStringLiteral("alpha")) + remoteKey +
                              remote(QStringLiteral("z:/data/x.gdb"));
         QTest::newRow("local database: LOCALHOST and the folder of Current Database")
-            << both << "Local/B.gdb" << false << false << "LOCALHOST"
+            << both << "Local/B.gdb" << "double click" << false << "LOCALHOST"
             << "%DIR%B.gdb"
             << "alice"
             << "secret";
         QTest::newRow("remote database: the server and the path as listed")
-            << both << "alpha/z:/data/x.gdb" << false << false << "alpha"
+            << both << "alpha/z:/data/x.gdb" << "double click" << false << "alpha"
             << "z:/data/x.gdb"
             << "alice"
             << "secret";
         QTest::newRow("double click below the nodes acts on the selected node")
-            << both << "Local/A.gdb" << true << false << "LOCALHOST"
+            << both << "Local/A.gdb" << "double click below" << false << "LOCALHOST"
             << "%DIR%A.gdb"
+            << "alice"
+            << "secret";
+        QTest::newRow("Enter on a local database: as its double click")
+            << both << "Local/B.gdb" << "Enter" << false << "LOCALHOST"
+            << "%DIR%B.gdb"
+            << "alice"
+            << "secret";
+        QTest::newRow("Enter on a remote database: as its double click")
+            << both << "alpha/z:/data/x.gdb" << "Enter" << false << "alpha"
+            << "z:/data/x.gdb"
             << "alice"
             << "secret";
         QTest::newRow("Server that upper-cases to LOCAL: the remote group acts as the local one")
             << header + currentKey + database(QStringLiteral("%DIR%A.gdb")) +
                    server(QStringLiteral("local")) + remoteKey + remote(QStringLiteral("B.gdb"))
-            << "local/B.gdb" << false << false << "LOCALHOST"
+            << "local/B.gdb" << "double click" << false << "LOCALHOST"
             << "%DIR%B.gdb"
             << "alice"
             << "secret";
         QTest::newRow("only the remote key: empty server")
-            << header + remoteKey + remote(QStringLiteral("D")) << "/D" << false << false << ""
+            << header + remoteKey + remote(QStringLiteral("D")) << "/D" << "double click" << false << ""
             << "D"
             << "alice"
             << "secret";
         QTest::newRow("Server absent: Unknown is the server")
-            << header + currentKey + remoteKey + remote(QStringLiteral("D")) << "Unknown/D" << false << false
+            << header + currentKey + remoteKey + remote(QStringLiteral("D")) << "Unknown/D" << "double click" << false
             << "Unknown"
             << "D"
             << "alice"
             << "secret";
         QTest::newRow("Current Database absent: the bare file name")
-            << header + currentKey << "Local/B.gdb" << false << false << "LOCALHOST"
+            << header + currentKey << "Local/B.gdb" << "double click" << false << "LOCALHOST"
             << "B.gdb"
             << "alice"
             << "secret";
         QTest::newRow("credentials closed by their close box: server and path, no user or password")
-            << both << "Local/B.gdb" << false << true << "LOCALHOST"
+            << both << "Local/B.gdb" << "double click" << true << "LOCALHOST"
             << "%DIR%B.gdb"
             << ""
             << "";
@@ -340,7 +350,7 @@ private slots:
     {
         QFETCH(QString, settings);
         QFETCH(QString, node);
-        QFETCH(bool, belowTheNodes);
+        QFETCH(QString, how);
         QFETCH(bool, credentialsByCloseBox);
         QFETCH(QString, server);
         QFETCH(QString, path);
@@ -377,8 +387,12 @@ private slots:
                 QTest::keyClicks(details->password, QStringLiteral("secret"));
                 QTest::keyClick(details->password, Qt::Key_Return);
             });
-            QTest::mouseDClick(d.fileview->viewport(), Qt::LeftButton, {},
-                               belowTheNodes ? ::belowTheNodes(d.fileview) : centreOf(d.fileview, target));
+            if (how == QLatin1String("Enter"))
+                QTest::keyClick(d.fileview, Qt::Key_Return);
+            else
+                QTest::mouseDClick(d.fileview->viewport(), Qt::LeftButton, {},
+                                   how == QLatin1String("double click below") ? ::belowTheNodes(d.fileview)
+                                                                              : centreOf(d.fileview, target));
         });
         QCOMPARE(d.exec(), int(QDialog::Accepted));
         QCOMPARE(credentialsShown, 1);
@@ -401,8 +415,12 @@ private slots:
                                                     << "double click";
         QTest::newRow("nothing selected, double click below the nodes") << ""
                                                                         << "double click below";
-        QTest::newRow("Enter on a database") << "Local/A.gdb"
-                                             << "Enter";
+        QTest::newRow("nothing selected, Enter") << ""
+                                                 << "Enter";
+        QTest::newRow("Enter on the local root") << "Local"
+                                                 << "Enter";
+        QTest::newRow("Enter on the remote root") << "alpha"
+                                                  << "Enter";
     }
 
     void nothingHappens()

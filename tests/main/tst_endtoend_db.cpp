@@ -2,6 +2,7 @@
 // referral values, choose the period, press Report and read the preview's pages.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "WizardSupport.h"
 #include "details/TfrmDetails.h"
 #include "fixtures/TinyPractice.h"
 #include "login/TfrmLogIn.h"
@@ -25,29 +26,12 @@ using namespace quorvel;
 
 namespace {
 
-// Closes whatever modal or preview window a failed check would leave open.
-struct CloseLeftovers {
-    ~CloseLeftovers()
-    {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    }
-};
-
 reporting::PreviewWindow* previewWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* preview = qobject_cast<reporting::PreviewWindow*>(w); preview && preview->isVisible())
             return preview;
     return nullptr;
-}
-
-QMap<QString, QString> printedTexts(const reporting::Page& page)
-{
-    QMap<QString, QString> texts;
-    for (const reporting::PageItem& item : page.texts())
-        texts[item.element] += (texts.contains(item.element) ? QStringLiteral(" ") : QString()) + item.text;
-    return texts;
 }
 
 int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
@@ -72,7 +56,7 @@ class EndToEndTest : public QObject {
         bool seen = false;
         std::function<void()> look;
         look = [&] {
-            CloseLeftovers guard;
+            test::CloseLeftovers guard;
             reporting::PreviewWindow* preview = previewWindow();
             // The store grows while the report is generated; the preview shows a page once it is finished.
             if (!preview || preview->previewWidget()->pageCount() == 0) {
@@ -92,26 +76,14 @@ class EndToEndTest : public QObject {
     static QMap<QString, QString> report(TfrmMain& w)
     {
         QMap<QString, QString> texts;
-        withPreview(w, [&](reporting::PreviewWindow& preview) { texts = printedTexts(preview.store().pages[0]); });
+        withPreview(w, [&](reporting::PreviewWindow& preview) { texts = test::printedTexts(preview.store().pages[0]); });
         return texts;
     }
 
 private slots:
     void initTestCase()
     {
-        QDir().mkpath(test::databaseFolder() + QStringLiteral("/endtoend"));
-        QFile::setPermissions(test::databaseFolder() + QStringLiteral("/endtoend"), QFileDevice::Permissions(0x7777));
-        database_ = test::makePracticeDatabase(QStringLiteral("endtoend/PRACTICE.GDB"));
-        QDir(config_.path()).mkpath(QStringLiteral("quorvel"));
-        QFile settings(config_.filePath(QStringLiteral("quorvel/registry.reg")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                                      "[HKEY_CURRENT_USER\\software\\quorvel\\current]\r\n"
-                                      "\"Current Database\"=\"%1\"\r\n\"Server\"=\"localhost\"\r\n")
-                           .arg(database_)
-                           .toUtf8());
-        settings.close();
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        database_ = test::makeLocalPractice(QStringLiteral("endtoend"), config_.path());
     }
 
     void cleanup()
@@ -134,13 +106,13 @@ private slots:
                 QTimer::singleShot(20, pick);
                 return;
             }
-            CloseLeftovers guard;
+            test::CloseLeftovers guard;
             QTreeWidgetItem* local = chooser->fileview->topLevelItem(0);
             QCOMPARE(local->text(0), QStringLiteral("Local"));
             QCOMPARE(local->childCount(), 1);
             chooser->fileview->setCurrentItem(local->child(0));
             QTimer::singleShot(50, [&] {
-                CloseLeftovers inner;
+                test::CloseLeftovers inner;
                 auto* details = qobject_cast<TfrmDetails*>(QApplication::activeModalWidget());
                 QVERIFY(details);
                 details->username->setText(test::firebirdUser());

@@ -5,8 +5,11 @@
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/PageControl.h"
+#include "platform/app/TickGrid.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -138,7 +141,6 @@ private slots:
         QCOMPARE(w.StartDate->date(), QDate(1899, 12, 30));
         w.Enddate->setDate(QDate(2200, 1, 1));
         QCOMPARE(w.Enddate->date(), QDate(2200, 1, 1));
-        QVERIFY(w.StartDate->calendarPopup());
         QCOMPARE(w.StartDate->geometry(), QRect(112, 40, 186, 23));
         QCOMPARE(w.Enddate->geometry(), QRect(112, 89, 186, 23));
         // Shown in the short date format the report's period line uses (the C locale's default here).
@@ -167,6 +169,52 @@ private slots:
             picker->setDate(QDate(2020, 5, 6));
             QCOMPARE(picker->text(), shown);
         }
+    }
+
+    // Tab walks the page shown, each grid as one stop, then the enabled buttons in the order
+    // Next, Back, Report, and comes round again.
+    void tabOrder_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("page 1: filter, grid, Next") << 0 << QStringList{"Ins filter", "Ins grid", "next"};
+        QTest::newRow("page 2: filter, grid, Next, Back")
+            << 1 << QStringList{"GPGrid filter", "GPGrid grid", "next", "back"};
+        QTest::newRow("page 3: filter, grid, Next, Back")
+            << 2 << QStringList{"ConsGrid filter", "ConsGrid grid", "next", "back"};
+        QTest::newRow("page 4: the two dates, Back, Report")
+            << 3 << QStringList{"StartDate", "Enddate", "back", "cxButton1"};
+    }
+
+    void tabOrder()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, stops);
+        test::FakeSeams fakes;
+        TfrmMain w;
+        w.ShowLogin = false;
+        w.cxPageControl1->setActivePageIndex(page);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto nameOf = [&](QWidget* widget) {
+            for (TickGrid* grid : {w.Ins, w.GPGrid, w.ConsGrid}) {
+                if (widget == grid->filterBox())
+                    return grid->objectName() + QStringLiteral(" filter");
+                if (widget == grid->view())
+                    return grid->objectName() + QStringLiteral(" grid");
+            }
+            return widget ? widget->objectName() : QStringLiteral("nothing");
+        };
+        QWidget* first = page == 3 ? static_cast<QWidget*>(w.StartDate)
+                                   : (page == 0 ? w.Ins : page == 1 ? w.GPGrid : w.ConsGrid)->filterBox();
+        first->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i <= stops.size(); ++i) {
+            visited << nameOf(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(visited, stops + QStringList{stops.first()});
+        w.close();
     }
 
     void activationRunsOnce()

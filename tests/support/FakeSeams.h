@@ -54,6 +54,7 @@ public:
 // The settings a locale without conventions of its own stands for, whatever the machine's.
 class FixedRegional final : public Regional {
 public:
+    explicit FixedRegional(RegionalSettings settings = {}) : value(std::move(settings)) {}
     RegionalSettings settings() const override { return value; }
     RegionalSettings value;
 };

@@ -3,6 +3,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace quorvel::look {
 
 QFont uiFont()
@@ -38,10 +40,14 @@ QPushButton:disabled {
     border-color: #b5c4d6;
     background: #eef2f7;
 }
+QPushButton:focus {
+    border: 2px solid #e08a00;
+    padding: 1px 7px;
+    outline: none;
+}
 QStatusBar {
     color: #000000;
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #d6e3f4, stop:1 #cbdae2);
-    border-top: 1px solid #a5bcd8;
+    background: #cbdee2;
 }
 QStatusBar::item { border: none; }
 QStackedWidget#cxPageControl1 {
@@ -62,6 +68,13 @@ QHeaderView::section {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f9fcfd, stop:1 #d3dbe9);
 }
 )");
+}
+
+void growToFitText(QWidget* widget)
+{
+    widget->ensurePolished(); // the style sheet's padding and the widget's own font count
+    const QSize hint = widget->sizeHint();
+    widget->resize(std::max(widget->width(), hint.width()), std::max(widget->height(), hint.height()));
 }
 
 void paintAsPanel(QWidget* widget)

@@ -17,6 +17,10 @@ QFont uiFont();
 // The Office 2003 look: blue-grey gradients, orange hot and pressed states.
 QString styleSheet();
 
+// Widens and heightens a label or button, keeping its top-left corner, until its caption fits
+// in the font it is drawn with; never makes it smaller than it was given.
+void growToFitText(QWidget* widget);
+
 // Paints a widget's background in the panel colour rather than its parent's.
 void paintAsPanel(QWidget* widget);
 

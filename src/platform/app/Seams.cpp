@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace quorvel {
 namespace {
@@ -12,20 +13,27 @@ public:
     QDate today() const override { return QDate::currentDate(); }
 };
 
+// Every box of the program: its icon, the text and one "OK" button, the same button in
+// every box (a standard button would carry an icon in some styles and not in others).
+void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
+
 class SystemMessageBoxes final : public MessageBoxes {
 public:
     void error(const QString& text) override
     {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                        QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
+        showBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QApplication::activeWindow());
     }
 
     void information(QWidget* parent, const QString& title, const QString& text) override
     {
-        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
-        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        box.exec();
+        showBox(QMessageBox::Information, title, text, parent);
     }
 };
 

@@ -35,8 +35,7 @@ public:
     virtual bool isHourglass() const = 0;
 };
 
-// The user's regional settings (date and money formats), read when a window or a report
-// is made.
+// The user's regional settings: the date pickers' short date format and the report's formats.
 class Regional {
 public:
     virtual ~Regional() = default;
@@ -46,10 +45,10 @@ public:
 // The seams in force. The defaults talk to the real system; tests install their own
 // and give the old ones back when done (see ScopedSeams).
 struct Seams {
-    Clock* clock;
-    MessageBoxes* messages;
-    Cursor* cursor;
-    Regional* regional;
+    Clock* clock = nullptr;
+    MessageBoxes* messages = nullptr;
+    Cursor* cursor = nullptr;
+    Regional* regional = nullptr;
 };
 
 Seams& seams();

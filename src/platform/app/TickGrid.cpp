@@ -1,6 +1,9 @@
 #include "platform/app/TickGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -8,6 +11,73 @@
 #include <QVBoxLayout>
 
 namespace quorvel {
+namespace {
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The tick box drawn in the middle of its cell, as the grid's tick columns show it; the
+// item views would draw it at the cell's left edge.
+class CentredTickDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant state = index.data(Qt::CheckStateRole);
+        if (!state.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        // The cell's background, selection and focus frame, without the box.
+        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+        QStyleOptionViewItem box = option;
+        box.rect = tickRect(option, widget);
+        box.state &= ~QStyle::State_HasFocus;
+        box.state |= state.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+    }
+
+    static QRect tickRect(const QStyleOptionViewItem& option, const QWidget* widget)
+    {
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
+        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget);
+        return QStyle::alignedRect(option.direction, Qt::AlignCenter, QSize(w, h), option.rect);
+    }
+};
+
+} // namespace
+
+const QString& TickListModel::nullMark()
+{
+    static const QString mark = QStringLiteral("(none)");
+    return mark;
+}
+
+const QString& TickListModel::blankMark()
+{
+    static const QString mark = QStringLiteral("(blank)");
+    return mark;
+}
 
 TickListModel::TickListModel(QList<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns))
@@ -87,9 +157,27 @@ QVariant TickListModel::data(const QModelIndex& index, int role) const
             return v.isValid() ? (v.toBool() ? 2 : 1) : 0;
         return {};
     }
+    // A null and an empty text would both draw as an empty cell; they are different values
+    // (a tick on one is not a tick on the other), so each gets a grey mark of its own. Only the
+    // display changes: the value, the filter and the sort still see the field as it is.
+    const bool isNull = v.isNull();
+    const bool isBlank = !isNull && v.typeId() == QMetaType::QString && v.toString().isEmpty();
     switch (role) {
     case Qt::DisplayRole:
-        return v.isNull() ? QVariant(QString()) : v;
+        if (isNull)
+            return nullMark();
+        if (isBlank)
+            return blankMark();
+        return v;
+    case Qt::ForegroundRole:
+        if (isNull || isBlank)
+            return QColor(Qt::gray);
+        return {};
+    case Qt::TextAlignmentRole:
+        // Numbers line up on their last digit.
+        if (isNumber(v))
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case SortRole:
         return v;
     default:
@@ -176,6 +264,12 @@ TickGrid::TickGrid(QList<GridColumn> columns, QWidget* parent) : QWidget(parent)
     view_->horizontalHeader()->setHighlightSections(false);
     view_->setAlternatingRowColors(true);
     view_->setWordWrap(false);
+    // The grid is one stop in the window's tab order: Tab leaves it, the arrow keys move
+    // inside it and Space ticks.
+    view_->setTabKeyNavigation(false);
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (model_->columns()[c].isTick())
+            view_->setItemDelegateForColumn(c, new CentredTickDelegate(view_));
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
 

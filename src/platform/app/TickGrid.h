@@ -51,6 +51,9 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     static constexpr int SortRole = Qt::UserRole + 1;
+    // What a cell shows, greyed, for a null field and for an empty text.
+    static const QString& nullMark();
+    static const QString& blankMark();
 
 private:
     QList<GridColumn> columns_;

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QHoverEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
@@ -174,6 +175,25 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent* event)
     QTreeWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit dblClick();
+}
+
+void TreeView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        emit enterPressed();
+        return;
+    }
+    // The tree opens with nothing selected and its first node merely current: the first arrow
+    // key selects that node (which expands it) instead of moving past it unseen.
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && !selected() && topLevelItemCount() > 0) {
+        setCurrentItem(currentItem() ? currentItem() : topLevelItem(0));
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 bool TreeView::viewportEvent(QEvent* event)

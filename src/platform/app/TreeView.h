@@ -41,9 +41,12 @@ public:
 signals:
     // A double click anywhere in the tree, on a node or not; its handler acts on selected().
     void dblClick();
+    // Enter or Return on the tree; its handler acts on selected() as well.
+    void enterPressed();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/reporting/Generator.h"
 #include "platform/reporting/Painter.h"
+#include "platform/reporting/PreviewIcons.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -46,10 +48,16 @@ PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget*
     QToolBar* bar = addToolBar(tr("Preview"));
     bar->setObjectName(QStringLiteral("previewToolBar"));
     bar->setMovable(false);
-    auto add = [&](Command command, const QString& text, const QList<QKeySequence>& keys,
+    // Icons on the buttons; the command's name and its keys in the tooltip, so the bar fits a
+    // small window and still says what each button does.
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(16, 16));
+    auto add = [&](Command command, const QString& text, const char* icon, const QList<QKeySequence>& keys,
                    std::function<void()> run) {
-        auto* action = new QAction(text, this);
+        auto* action = new QAction(previewIcon(icon), text, this);
         action->setShortcuts(keys);
+        action->setToolTip(keys.isEmpty() ? text
+                                          : QStringLiteral("%1 (%2)").arg(text, keys.first().toString(QKeySequence::NativeText)));
         // Each command runs as an event handler: nothing it throws crosses the event loop.
         connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
             try {
@@ -61,26 +69,28 @@ PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget*
         bar->addAction(action);
         actions_[command] = action;
     };
-    add(FirstPage, tr("First page"), {QKeySequence(Qt::Key_Home)}, [this] { goToPage(1); });
-    add(PreviousPage, tr("Previous page"), {QKeySequence(Qt::Key_PageUp)},
+    add(FirstPage, tr("First page"), "first-page", {QKeySequence(Qt::Key_Home)}, [this] { goToPage(1); });
+    add(PreviousPage, tr("Previous page"), "previous-page", {QKeySequence(Qt::Key_PageUp)},
         [this] { goToPage(preview_->currentPage() - 1); });
-    add(NextPage, tr("Next page"), {QKeySequence(Qt::Key_PageDown)},
+    add(NextPage, tr("Next page"), "next-page", {QKeySequence(Qt::Key_PageDown)},
         [this] { goToPage(preview_->currentPage() + 1); });
-    add(LastPage, tr("Last page"), {QKeySequence(Qt::Key_End)}, [this] { goToPage(preview_->pageCount()); });
+    add(LastPage, tr("Last page"), "last-page", {QKeySequence(Qt::Key_End)},
+        [this] { goToPage(preview_->pageCount()); });
     bar->addSeparator();
-    add(ZoomToFit, tr("Zoom to fit"), {}, [this] { preview_->fitInView(); });
-    add(ZoomToWidth, tr("Page width"), {}, [this] { preview_->fitToWidth(); });
-    add(ZoomActualSize, tr("100 %"), {}, [this] { preview_->setZoomFactor(1.0); });
-    add(ZoomIn, tr("Zoom in"),
+    add(ZoomToFit, tr("Zoom to fit"), "zoom-fit", {}, [this] { preview_->fitInView(); });
+    add(ZoomToWidth, tr("Page width"), "page-width", {}, [this] { preview_->fitToWidth(); });
+    add(ZoomActualSize, tr("100 %"), "actual-size", {}, [this] { preview_->setZoomFactor(1.0); });
+    add(ZoomIn, tr("Zoom in"), "zoom-in",
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
         [this] { preview_->zoomIn(); });
-    add(ZoomOut, tr("Zoom out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { preview_->zoomOut(); });
+    add(ZoomOut, tr("Zoom out"), "zoom-out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+        [this] { preview_->zoomOut(); });
     bar->addSeparator();
-    add(Print, tr("Print"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] { print(); });
-    add(PrinterSetup, tr("Printer setup"), {}, [this] { printerSetup(); });
-    add(SaveAsPdf, tr("Save as PDF"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { saveAsPdf(); });
+    add(Print, tr("Print"), "print", {QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] { print(); });
+    add(PrinterSetup, tr("Printer setup"), "printer-setup", {}, [this] { printerSetup(); });
+    add(SaveAsPdf, tr("Save as PDF"), "save-pdf", {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { saveAsPdf(); });
     bar->addSeparator();
-    add(Close, tr("Close"), {QKeySequence(Qt::Key_Escape)}, [this] { close(); });
+    add(Close, tr("Close"), "close", {QKeySequence(Qt::Key_Escape)}, [this] { close(); });
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("pageStatus"));
@@ -111,6 +121,16 @@ void PreviewWindow::setPrinterForTesting(QPrinter* printer)
 QString PreviewWindow::statusText() const
 {
     return status_->text();
+}
+
+// The window takes the keyboard as it opens, so that its keys (Esc first of all) work at once
+// without a click into it.
+void PreviewWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    activateWindow();
+    raise();
+    preview_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event)

@@ -5,7 +5,10 @@
 #include "platform/app/ErrorHandler.h"
 #include "platform/core/Error.h"
 
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 using namespace quorvel;
@@ -34,6 +37,47 @@ private slots:
         test::FakeSeams fakes;
         guarded([&] { throw Error(message); });
         QCOMPARE(fakes.messages.errors, QStringList{shown});
+    }
+
+    // The error box and the information box differ in their icon only: each has one "OK"
+    // button, the same in both, with no icon on it.
+    void messageBoxesAlike_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::newRow("error box") << true;
+        QTest::newRow("information box") << false;
+    }
+
+    void messageBoxesAlike()
+    {
+        QFETCH(bool, error);
+        QStringList buttons;
+        bool buttonIcons = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            const auto close = qScopeGuard([] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+            QVERIFY(box);
+            icon = box->icon();
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text();
+                // A standard button takes an icon from the platform's theme on some desktops
+                // (an X session without one shows it): the box's OK is never one.
+                buttonIcons = buttonIcons || !b->icon().isNull() || box->standardButton(b) != QMessageBox::NoButton;
+            }
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        if (error)
+            seams().messages->error(QStringLiteral("It failed."));
+        else
+            seams().messages->information(nullptr, QStringLiteral("Title"), QStringLiteral("It happened."));
+        QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::Information);
+        QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
+        QVERIFY(!buttonIcons);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void exceptionInClickHandlerReachesErrorBoxAndProgramGoesOn()

@@ -50,7 +50,85 @@ private slots:
         QCOMPARE(grid.model()->columnIndex(QStringLiteral("Name")), 1);
         QCOMPARE(grid.value(2, QStringLiteral("Comnumber")).toInt(), 23);
         QVERIFY(grid.value(0, QStringLiteral("Name")).isNull());
-        QCOMPARE(grid.view()->model()->index(0, 1).data().toString(), QString()); // null shows empty
+        QCOMPARE(grid.view()->model()->index(0, 1).data().toString(), QStringLiteral("(none)")); // null, greyed
+    }
+
+    // A null referral and an empty one are different values: each row shows a grey mark of its
+    // own, while the value, the filter and the tick stay those of the field.
+    void nullAndBlankAreToldApart_data()
+    {
+        QTest::addColumn<QVariant>("referral");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("null: (none), greyed, not found by its mark") << QVariant() << "(none)" << true << "none" << false;
+        QTest::newRow("empty text: (blank), greyed, not found by its mark")
+            << QVariant(QString()) << "(blank)" << true << "blank" << false;
+        QTest::newRow("a value that reads (none): itself, in black, found")
+            << QVariant(QStringLiteral("(none)")) << "(none)" << false << "none" << true;
+        QTest::newRow("ordinary value") << QVariant(QStringLiteral("Dr Patel")) << "Dr Patel" << false << "patel" << true;
+    }
+
+    void nullAndBlankAreToldApart()
+    {
+        QFETCH(QVariant, referral);
+        QFETCH(QString, shown);
+        QFETCH(bool, grey);
+        QFETCH(QString, filter);
+        QFETCH(bool, kept);
+        TickGrid grid({{QStringLiteral("GPGridDBTableView1REFERRAL"), QStringLiteral("Referral"),
+                        QStringLiteral("REFERRAL"), 260},
+                       {QStringLiteral("SelectedGP"), QString(), QString(), 76}});
+        grid.model()->load({QStringLiteral("REFERRAL")}, {{referral}});
+        const QModelIndex cell = grid.view()->model()->index(0, 0);
+        QCOMPARE(cell.data().toString(), shown);
+        QCOMPARE(cell.data(Qt::ForegroundRole).isValid(), grey);
+        QCOMPARE(grid.value(0, QStringLiteral("Referral")), referral); // the value is the field's
+        QCOMPARE(grid.value(0, QStringLiteral("Referral")).isNull(), referral.isNull());
+        grid.filterBox()->setText(filter);
+        QCOMPARE(grid.view()->model()->rowCount(), kept ? 1 : 0);
+    }
+
+    // Numbers line up on the right; texts on the left.
+    void alignment()
+    {
+        TickGrid grid(companyColumns());
+        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        const auto align = [&](int column) {
+            return Qt::Alignment(grid.view()->model()->index(1, column).data(Qt::TextAlignmentRole).toInt())
+                 & Qt::AlignHorizontal_Mask;
+        };
+        QCOMPARE(align(0), Qt::AlignRight);
+        QCOMPARE(align(1), Qt::AlignLeft);
+    }
+
+    // The grid is one stop of the window's tab order: Tab from it reaches the next widget, and
+    // Space ticks the row that the arrow keys chose.
+    void tabLeavesTheGridAndSpaceTicks()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* grid = new TickGrid(companyColumns(), &window);
+        auto* after = new QLineEdit(&window);
+        layout->addWidget(grid);
+        layout->addWidget(after);
+        grid->model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        grid->filterBox()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), grid->view());
+        QTest::keyClick(grid->view(), Qt::Key_Down);
+        QTest::keyClick(grid->view(), Qt::Key_Space);
+        const int row = grid->proxy()->mapToSource(grid->view()->currentIndex()).row();
+        QCOMPARE(grid->value(row, QStringLiteral("Selected")), QVariant(true));
+        QTest::keyClick(grid->view(), Qt::Key_Tab); // not to the next cell: out of the grid
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), grid->view());
+        window.close();
     }
 
     // The columns share the visible width in their design proportions, also once a scroll bar

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 #include <functional>
@@ -210,6 +211,52 @@ private slots:
         QVERIFY(closedByCommand);
         QCOMPARE(f.beforePrints, 1);
         QVERIFY2(previewWindows().isEmpty(), "the window outlived the preview");
+    }
+
+    // The window takes the keyboard as it opens, so Esc from wherever focus is closes it at
+    // once; every command of its toolbar shows an icon, names itself and its keys in the
+    // tooltip, and the whole bar fits an 800-pixel window.
+    void toolbarAndKeyboard()
+    {
+        Fixture f;
+        QObject context;
+        bool active = false, focusInside = false, closedByEscape = false;
+        QStringList missingIcons, hiddenButtons, tooltips;
+        whenShown(&context, QString(), [&](PreviewWindow& w) {
+            active = QApplication::activeWindow() == &w;
+            focusInside = QApplication::focusWidget() && w.isAncestorOf(QApplication::focusWidget());
+            w.showNormal();
+            w.resize(800, 600);
+            QCoreApplication::processEvents();
+            auto* bar = w.findChild<QToolBar*>(QStringLiteral("previewToolBar"));
+            QVERIFY(bar);
+            for (int c = PreviewWindow::FirstPage; c <= PreviewWindow::Close; ++c) {
+                QAction* action = w.action(PreviewWindow::Command(c));
+                if (action->icon().pixmap(16, 16).isNull())
+                    missingIcons << action->text();
+                QWidget* button = bar->widgetForAction(action);
+                if (!button || !button->isVisible() || !bar->rect().contains(button->geometry()))
+                    hiddenButtons << action->text();
+                tooltips << action->toolTip();
+            }
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClick(focus, Qt::Key_Escape);
+            closedByEscape = !w.isVisible();
+        });
+        preview(f.report, f.reportError);
+
+        QVERIFY(active);
+        QVERIFY(focusInside);
+        QVERIFY2(missingIcons.isEmpty(), qPrintable(missingIcons.join(", ")));
+        QVERIFY2(hiddenButtons.isEmpty(), qPrintable(hiddenButtons.join(", ")));
+        QCOMPARE(tooltips.size(), 13);
+        QVERIFY(tooltips.contains(QStringLiteral("First page (Home)")));
+        QVERIFY(tooltips.contains(QStringLiteral("Print (Ctrl+P)")));
+        QVERIFY(tooltips.contains(QStringLiteral("Save as PDF (Ctrl+S)")));
+        QVERIFY(tooltips.contains(QStringLiteral("Close (Esc)")));
+        QVERIFY(tooltips.contains(QStringLiteral("Page width")));
+        QVERIFY(closedByEscape);
     }
 
     // Paging, zooming and turning the paper show the stored pages again; the report is

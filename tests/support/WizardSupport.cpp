@@ -1,0 +1,47 @@
+#include "WizardSupport.h"
+
+#include "TestSupport.h"
+#include "platform/core/Error.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+namespace quorvel::test {
+
+CloseLeftovers::~CloseLeftovers()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+}
+
+QMap<QString, QString> printedTexts(const reporting::Page& page)
+{
+    QMap<QString, QString> texts;
+    for (const reporting::PageItem& item : page.texts())
+        texts[item.element] += (texts.contains(item.element) ? QStringLiteral(" ") : QString()) + item.text;
+    return texts;
+}
+
+QString makeLocalPractice(const QString& folder, const QString& configFolder)
+{
+    const QString serverFolder = databaseFolder() + QLatin1Char('/') + folder;
+    QDir().mkpath(serverFolder);
+    QFile::setPermissions(serverFolder, QFileDevice::Permissions(0x7777));
+    const QString database = makePracticeDatabase(folder + QStringLiteral("/PRACTICE.GDB"));
+    QDir(configFolder).mkpath(QStringLiteral("quorvel"));
+    QFile settings(QDir(configFolder).filePath(QStringLiteral("quorvel/registry.reg")));
+    if (!settings.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot write ") + settings.fileName());
+    settings.write(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                  "[HKEY_CURRENT_USER\\software\\quorvel\\current]\r\n"
+                                  "\"Current Database\"=\"%1\"\r\n\"Server\"=\"localhost\"\r\n")
+                       .arg(database)
+                       .toUtf8());
+    settings.close();
+    qputenv("XDG_CONFIG_HOME", configFolder.toLocal8Bit());
+    return database;
+}
+
+} // namespace quorvel::test
