@@ -55,6 +55,7 @@ void TfrmMain::cxButton1Click()
     const QString gpInList = criteria::inList(criteria::referralEntries(*GPReferrals));
     const QString consultantInList = criteria::inList(criteria::referralEntries(*ConsultantReferrals));
 
+    rememberSelection();
     seams().cursor->setHourglass();
     auto holder = std::make_unique<TfrmReport>(*DB, seams().regional->settings()); // no owner: released below, whatever happens
     try {
@@ -69,8 +70,10 @@ void TfrmMain::cxButton1Click()
         seams().cursor->setDefault();
         holder.reset();
         // The status bar must not go on saying "Connected to" a server that has dropped us.
-        if (DB->connectionLost())
+        if (DB->connectionLost()) {
             setStatusText(QStringLiteral("Not Connected"));
+            offerLoginAgain(true);
+        }
         throw;
     }
     seams().cursor->setDefault();

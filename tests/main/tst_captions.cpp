@@ -165,9 +165,8 @@ private slots:
         w.ShowLogin = false;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.Ins->filterBox()->setFocus(Qt::TabFocusReason);
+        w.Ins->view()->setFocus(Qt::TabFocusReason);
         const QImage without = w.next->grab().toImage();
-        QTest::keyClick(w.Ins->filterBox(), Qt::Key_Tab);
         QTest::keyClick(w.Ins->view(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w.next);
         const QImage with = w.next->grab().toImage();

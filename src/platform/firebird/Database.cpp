@@ -250,6 +250,33 @@ void Database::disconnect(bool runHooks)
         afterDisconnect();
 }
 
+void Database::abandon()
+{
+    if (!connected())
+        return;
+    for (Query* q : std::vector<Query*>(queries_))
+        q->closeQuietly();
+    for (Transaction* t : std::vector<Transaction*>(transactions_))
+        t->endQuietly();
+    std::unique_ptr<Attachment> attachment;
+    {
+        const std::lock_guard lock(attachmentLock_);
+        attachment = std::move(attachment_);
+    }
+    characterSet_.clear();
+    try {
+        call([&](ThrowStatusWrapper* status) {
+            attachment->handle->detach(status);
+            attachment->handle.forget();
+            return 0;
+        });
+    } catch (const Error&) {
+        // The server has gone: the handle is released below with the attachment.
+    }
+    if (afterDisconnect)
+        afterDisconnect();
+}
+
 void Database::attach(Transaction* t) { transactions_.push_back(t); }
 void Database::detach(Transaction* t) { std::erase(transactions_, t); }
 void Database::attach(Query* q) { queries_.push_back(q); }
