@@ -71,10 +71,12 @@ void TickTools::tickShown(bool ticked)
     for (int row = 0; row < proxy->rowCount(); ++row)
         records << proxy->mapToSource(proxy->index(row, 0)).row();
     TickListModel* model = grid_.model();
+    bulk_ = true;
     for (int c = 0; c < model->columnCount(); ++c)
         if (model->columns()[c].isTick())
             for (int record : records)
                 model->setTick(record, c, ticked);
+    bulk_ = false;
     updateCount();
 }
 
@@ -92,6 +94,8 @@ QString TickTools::countText(int ticked, int records, int tickedHidden)
 
 void TickTools::updateCount()
 {
+    if (bulk_)
+        return;
     int ticked = 0;
     int hidden = 0;
     for (int record = 0; record < grid_.recordCount(); ++record)

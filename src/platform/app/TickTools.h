@@ -39,6 +39,7 @@ private:
     QPushButton* none_;
     QCheckBox* tickedOnly_;
     QLabel* count_;
+    bool bulk_ = false; // All and None count once, at the end
 };
 
 } // namespace quorvel
