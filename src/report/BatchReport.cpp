@@ -6,11 +6,13 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/DisplayList.h"
+#include "platform/reporting/Generator.h"
 #include "platform/reporting/Painter.h"
 #include "report/BatchInterruption.h"
 #include "report/NarrativeTexts.h"
 #include "report/OutputFiles.h"
 #include "report/SelectionCriteria.h"
+#include "report/SelectionPage.h"
 #include "report/TfrmReport.h"
 
 #include <QCommandLineParser>
@@ -29,7 +31,8 @@ namespace {
 const char* const usage =
     "Usage: quorvel-insurance-stats --database SERVER:PATH --from YYYY-MM-DD --to YYYY-MM-DD\n"
     "           --company NUMBER ... --gp-referral TEXT ... --consultant-referral TEXT ...\n"
-    "           [--pdf FILE|-] [--json FILE|-] [--user NAME] [--connect-timeout SECONDS]\n"
+    "           [--pdf FILE|-] [--json FILE|-] [--selection-page] [--user NAME]\n"
+    "           [--connect-timeout SECONDS]\n"
     "\n"
     "Writes the insurance statistics report of a practice database without opening a window.\n"
     "\n"
@@ -40,6 +43,8 @@ const char* const usage =
     "  --consultant-referral TEXT  a referral value that counts as a consultant referral; at least one\n"
     "  --pdf FILE|-                write the one-page report as it would print (- for standard output)\n"
     "  --json FILE|-               write the figures and texts as JSON (- for standard output)\n"
+    "  --selection-page            add to the PDF a page listing the period, the companies and the\n"
+    "                              referral values the report counts\n"
     "  --user NAME                 the database user (default: ISC_USER, else SYSDBA)\n"
     "  --connect-timeout SECONDS   give up a server that does not answer (default 15)\n"
     "  --help                      show this text\n"
@@ -61,6 +66,7 @@ struct Request {
     QStringList gpReferrals, consultantReferrals;
     QString pdf, json, user;
     int connectTimeout = 15;
+    bool selectionPage = false;
 };
 
 // Firebird 3 keeps user names of at most 31 characters; a longer one cannot log in.
@@ -120,7 +126,8 @@ Request parse(const QStringList& arguments)
     const QCommandLineOption json(QStringLiteral("json"), {}, QStringLiteral("FILE"));
     const QCommandLineOption user(QStringLiteral("user"), {}, QStringLiteral("NAME"));
     const QCommandLineOption timeout(QStringLiteral("connect-timeout"), {}, QStringLiteral("SECONDS"));
-    parser.addOptions({database, from, to, company, gp, consultant, pdf, json, user, timeout});
+    const QCommandLineOption selectionPage(QStringLiteral("selection-page"));
+    parser.addOptions({database, from, to, company, gp, consultant, pdf, json, user, timeout, selectionPage});
     if (!parser.parse(arguments))
         throw UsageError{parser.errorText()};
     if (!parser.positionalArguments().isEmpty())
@@ -130,6 +137,7 @@ Request parse(const QStringList& arguments)
             throw UsageError{QStringLiteral("--%1 is given more than once").arg(single->names().first())};
 
     Request r;
+    r.selectionPage = parser.isSet(selectionPage);
     r.database = parser.value(database);
     if (r.database.isEmpty())
         throw UsageError{QStringLiteral("--database is missing")};
@@ -190,7 +198,7 @@ Request parse(const QStringList& arguments)
 }
 
 // Company names in the order given, each followed by one space, as the wizard builds them.
-QString companyNames(fb::Database& db, const QList<qint32>& companies)
+QString companyNames(fb::Database& db, const QList<qint32>& companies, QStringList* each = nullptr)
 {
     fb::Transaction transaction(&db);
     transaction.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
@@ -211,6 +219,8 @@ QString companyNames(fb::Database& db, const QList<qint32>& companies)
                                        "name in the practice-management product, or leave it out")
                             .arg(number));
         names = names + criteria::textOf(name) + QLatin1Char(' ');
+        if (each)
+            *each << criteria::textOf(name);
     }
     query.close();
     if (transaction.inTransaction())
@@ -330,12 +340,19 @@ int run(const Request& request, BatchInterruption& interruption)
     holder.CompanyInList = criteria::inList(criteria::companyEntries(request.companies));
     holder.GPInList = criteria::inList(criteria::referralEntries(request.gpReferrals));
     holder.ConsultantInList = criteria::inList(criteria::referralEntries(request.consultantReferrals));
-    holder.CompanyNames = companyNames(db, request.companies);
+    QStringList eachName;
+    holder.CompanyNames = companyNames(db, request.companies, &eachName);
     holder.PeriodStart = QDateTime(request.from, QTime(0, 0));
     holder.PeriodEnd = QDateTime(request.to, QTime(0, 0));
 
     reporting::PageStore pages;
     holder.generate(pages);
+    if (request.selectionPage) {
+        SelectionSummary summary{request.from, request.to, {}, request.gpReferrals, request.consultantReferrals};
+        for (qsizetype i = 0; i < request.companies.size(); ++i)
+            summary.companies.append({request.companies[i], eachName.value(i)});
+        selectionpage::append(summary, seams().regional->settings(), pages, reporting::paperMetrics());
+    }
     interruption.check();
     holder.IBQuery1->first(); // the report stepped through its rows; the figures are read again
 
@@ -360,7 +377,7 @@ int runBatchReport(const QStringList& arguments)
     commands.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
-    commands.addOptions({help, version});
+    commands.addOptions({help, version, QCommandLineOption(QStringLiteral("selection-page"))});
     for (const char* name : {"database", "from", "to", "company", "gp-referral", "consultant-referral", "pdf",
                                 "json", "user", "connect-timeout"})
         commands.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("VALUE")));
