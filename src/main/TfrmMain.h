@@ -21,6 +21,7 @@ class PageControl;
 class PeriodPresetBox;
 class TickGrid;
 class TickTools;
+class TfrmReport;
 namespace fb {
 class Database;
 class Query;
@@ -117,6 +118,9 @@ public:
     void LastSelectionClick();
     void rememberSelection();
     void updateLastSelectionButton();
+    // Hands the report what its selection page lists, and whether the page is on (the user's
+    // last choice, remembered when the preview's toggle changes it).
+    void prepareSelectionPage(TfrmReport& holder);
     // A passing message in the status bar, over its panel (which keeps its text).
     void showStatusMessage(const QString& text);
 

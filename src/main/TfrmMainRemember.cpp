@@ -8,6 +8,9 @@
 #include "platform/app/ErrorHandler.h"
 #include "platform/app/TickGrid.h"
 #include "platform/firebird/Database.h"
+#include "platform/reporting/Report.h"
+#include "report/SelectionCriteria.h"
+#include "report/TfrmReport.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
@@ -55,6 +58,32 @@ void TfrmMain::rememberSelection()
         showStatusMessage(memory.lastError()); // the report goes on: only the memory is lost
     else if (!selection.isEmpty())
         LastSelectionButton->setEnabled(true);
+}
+
+void TfrmMain::prepareSelectionPage(TfrmReport& holder)
+{
+    SelectionSummary& summary = holder.Summary;
+    summary.first = StartDate->date();
+    summary.last = Enddate->date();
+    const TickListModel& companies = *Ins->model();
+    const int number = companies.columnIndex(QStringLiteral("Comnumber"));
+    const int name = companies.columnIndex(QStringLiteral("Name"));
+    for (int r = 0; r < companies.recordCount(); ++r)
+        if (Ins->isTicked(r))
+            summary.companies.append({companies.value(r, number).toInt(), criteria::textOf(companies.value(r, name))});
+    summary.gpReferrals = *GPReferrals;
+    summary.consultantReferrals = *ConsultantReferrals;
+
+    SelectionMemory memory;
+    reporting::Appendix& page = *holder.QuickRep1->appendix;
+    page.on = memory.selectionPage();
+    if (!memory.lastError().isEmpty())
+        showStatusMessage(memory.lastError());
+    page.toggled = [this](bool on) {
+        SelectionMemory memory;
+        if (!memory.saveSelectionPage(on))
+            showStatusMessage(memory.lastError());
+    };
 }
 
 void TfrmMain::LastSelectionClick()

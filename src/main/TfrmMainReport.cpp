@@ -65,6 +65,7 @@ void TfrmMain::cxButton1Click()
         holder->CompanyNames = names;
         holder->PeriodStart = QDateTime(StartDate->date(), QTime(0, 0));
         holder->PeriodEnd = QDateTime(Enddate->date(), QTime(0, 0));
+        prepareSelectionPage(*holder);
         holder->preview();
     } catch (...) {
         seams().cursor->setDefault();

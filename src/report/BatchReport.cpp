@@ -6,13 +6,12 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/DisplayList.h"
-#include "platform/reporting/Generator.h"
 #include "platform/reporting/Painter.h"
+#include "platform/reporting/Report.h"
 #include "report/BatchInterruption.h"
 #include "report/NarrativeTexts.h"
 #include "report/OutputFiles.h"
 #include "report/SelectionCriteria.h"
-#include "report/SelectionPage.h"
 #include "report/TfrmReport.h"
 
 #include <QCommandLineParser>
@@ -345,14 +344,13 @@ int run(const Request& request, BatchInterruption& interruption)
     holder.PeriodStart = QDateTime(request.from, QTime(0, 0));
     holder.PeriodEnd = QDateTime(request.to, QTime(0, 0));
 
+    holder.Summary = {request.from, request.to, {}, request.gpReferrals, request.consultantReferrals};
+    for (qsizetype i = 0; i < request.companies.size(); ++i)
+        holder.Summary.companies.append({request.companies[i], eachName.value(i)});
+    holder.QuickRep1->appendix->on = request.selectionPage;
+
     reporting::PageStore pages;
     holder.generate(pages);
-    if (request.selectionPage) {
-        SelectionSummary summary{request.from, request.to, {}, request.gpReferrals, request.consultantReferrals};
-        for (qsizetype i = 0; i < request.companies.size(); ++i)
-            summary.companies.append({request.companies[i], eachName.value(i)});
-        selectionpage::append(summary, seams().regional->settings(), pages, reporting::paperMetrics());
-    }
     interruption.check();
     holder.IBQuery1->first(); // the report stepped through its rows; the figures are read again
 

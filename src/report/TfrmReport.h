@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/regional/RegionalSettings.h"
+#include "report/SelectionPage.h"
 
 #include <QDateTime>
 #include <QString>
@@ -39,6 +40,9 @@ public:
     QString GPInList;
     QString ConsultantInList;
     QString CompanyNames;
+    // What the selection page lists; the page follows the report while the report's appendix
+    // is on (off unless the caller turns it on).
+    SelectionSummary Summary;
 
     // Transactions are declared before the queries so that the queries close first
     // when the holder goes.

@@ -18,6 +18,7 @@
 #include "platform/firebird/Database.h"
 #include "platform/reporting/PreviewWindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -58,8 +59,9 @@ QStringList tickedTexts(const TickGrid* grid, const QString& column)
     return ticked;
 }
 
-// Presses Report and closes the preview once its first page is finished; false when none showed.
-bool reportShown(TfrmMain& w)
+// Presses Report, runs `check` on the preview once its generation is finished, and closes it;
+// false when no preview showed.
+bool reportShown(TfrmMain& w, const std::function<void(reporting::PreviewWindow&)>& check = {})
 {
     bool seen = false;
     std::function<void()> look;
@@ -67,8 +69,10 @@ bool reportShown(TfrmMain& w)
         test::CloseLeftovers guard;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* preview = qobject_cast<reporting::PreviewWindow*>(top);
-                preview && preview->isVisible() && preview->previewWidget()->pageCount() > 0) {
+                preview && preview->isVisible() && preview->store().complete) {
                 seen = true;
+                if (check)
+                    check(*preview);
                 preview->close();
                 return;
             }
@@ -232,6 +236,44 @@ private slots:
         QVERIFY2(w.sb->currentMessage().startsWith(QStringLiteral("Cannot read the settings file ")),
                  qPrintable(w.sb->currentMessage()));
         QVERIFY(QFileInfo(settingsFile()).isDir());
+    }
+
+    // The preview's "Selection page": off at first; turned on, a second page lists the
+    // selection and the choice is remembered for the next report; turned off, the page goes.
+    // The statistics page stays as it was throughout.
+    void selectionPageToggleInThePreview()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        TfrmMain w;
+        connect(w);
+        tick(w.Ins, QStringLiteral("Comnumber"), 24);
+        tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr M\u00fcller"));
+        tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
+        QString firstPage;
+        QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
+            QAction* toggle = preview.appendixAction();
+            QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
+            QCOMPARE(toggle->text(), QStringLiteral("Selection page"));
+            QCOMPARE(preview.store().pageCount(), 1);
+            firstPage = preview.store().pages[0].plainText();
+            toggle->trigger();
+            QCOMPARE(preview.store().pageCount(), 2);
+            QCOMPARE(preview.previewWidget()->pageCount(), 2);
+            QCOMPARE(preview.store().pages[0].plainText(), firstPage);
+            const QString second = preview.store().pages[1].plainText();
+            for (const char* text : {"Selection", "24  North Care", "Dr M\u00fcller", "Self", "Page 2 of 2"})
+                QVERIFY2(second.contains(QString::fromUtf8(text)), qPrintable(second));
+        }));
+        QVERIFY(SelectionMemory().selectionPage());
+        QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
+            QVERIFY(preview.appendixAction()->isChecked());
+            QCOMPARE(preview.store().pageCount(), 2); // remembered: on from the start
+            QCOMPARE(preview.store().pages[0].plainText(), firstPage);
+            preview.appendixAction()->trigger();
+            QCOMPARE(preview.store().pageCount(), 1);
+            QCOMPARE(preview.previewWidget()->pageCount(), 1);
+        }));
+        QVERIFY(!SelectionMemory().selectionPage());
     }
 
     void aSecondLoginLoadsTheLists_data()
