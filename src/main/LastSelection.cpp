@@ -16,10 +16,15 @@ QString groupOf(const QString& server, const QString& database)
            + QString::fromLatin1(QUrl::toPercentEncoding(server + QLatin1Char(':') + database));
 }
 
-QString describe(QSettings::Status status)
+// "Cannot read the settings file F: it cannot be opened"; empty while the settings are sound.
+QString problemOf(const QSettings& settings, const char* doing)
 {
-    return status == QSettings::FormatError ? QStringLiteral("it is not a settings file")
-                                            : QStringLiteral("it cannot be opened");
+    if (settings.status() == QSettings::NoError)
+        return {};
+    return QStringLiteral("Cannot %1 the settings file %2: %3")
+        .arg(QString::fromLatin1(doing), QDir::toNativeSeparators(settings.fileName()),
+             settings.status() == QSettings::FormatError ? QStringLiteral("it is not a settings file")
+                                                         : QStringLiteral("it cannot be opened"));
 }
 
 void writeBytes(QSettings& settings, const QString& name, const QByteArrayList& values)
@@ -59,14 +64,11 @@ QString SelectionMemory::defaultFileName()
 
 RememberedSelection SelectionMemory::load(const QString& server, const QString& database)
 {
-    error_.clear();
     RememberedSelection selection;
     QSettings settings(fileName_, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) {
-        error_ = QStringLiteral("Cannot read the settings file %1: %2")
-                     .arg(QDir::toNativeSeparators(fileName_), describe(settings.status()));
+    error_ = problemOf(settings, "read");
+    if (!error_.isEmpty())
         return selection;
-    }
     settings.beginGroup(groupOf(server, database));
     const int companies = settings.beginReadArray(QStringLiteral("companies"));
     for (int i = 0; i < companies; ++i) {
@@ -89,14 +91,11 @@ RememberedSelection SelectionMemory::load(const QString& server, const QString& 
 
 bool SelectionMemory::save(const QString& server, const QString& database, const RememberedSelection& selection)
 {
-    error_.clear();
     QDir().mkpath(QFileInfo(fileName_).absolutePath());
     QSettings settings(fileName_, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) {
-        error_ = QStringLiteral("Cannot read the settings file %1: %2")
-                     .arg(QDir::toNativeSeparators(fileName_), describe(settings.status()));
+    error_ = problemOf(settings, "read");
+    if (!error_.isEmpty())
         return false; // writing would lose what the file holds
-    }
     settings.beginGroup(groupOf(server, database));
     settings.remove(QString()); // the group's old entries: a shorter list must not keep a tail
     settings.beginWriteArray(QStringLiteral("companies"), int(selection.companies.size()));
@@ -114,41 +113,28 @@ bool SelectionMemory::save(const QString& server, const QString& database, const
     }
     settings.endGroup();
     settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        error_ = QStringLiteral("Cannot write the settings file %1: %2")
-                     .arg(QDir::toNativeSeparators(fileName_), describe(settings.status()));
-        return false;
-    }
-    return true;
+    error_ = problemOf(settings, "write");
+    return error_.isEmpty();
 }
 
 bool SelectionMemory::selectionPage()
 {
-    error_.clear();
     QSettings settings(fileName_, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) {
-        error_ = QStringLiteral("Cannot read the settings file %1: %2")
-                     .arg(QDir::toNativeSeparators(fileName_), describe(settings.status()));
-        return false;
-    }
-    return settings.value(QStringLiteral("Preview/selectionPage"), false).toBool();
+    error_ = problemOf(settings, "read");
+    return error_.isEmpty() && settings.value(QStringLiteral("Preview/selectionPage"), false).toBool();
 }
 
 bool SelectionMemory::saveSelectionPage(bool on)
 {
-    error_.clear();
     QDir().mkpath(QFileInfo(fileName_).absolutePath());
     QSettings settings(fileName_, QSettings::IniFormat);
-    if (settings.status() == QSettings::NoError) {
-        settings.setValue(QStringLiteral("Preview/selectionPage"), on);
-        settings.sync();
-    }
-    if (settings.status() != QSettings::NoError) {
-        error_ = QStringLiteral("Cannot write the settings file %1: %2")
-                     .arg(QDir::toNativeSeparators(fileName_), describe(settings.status()));
+    error_ = problemOf(settings, "read");
+    if (!error_.isEmpty())
         return false;
-    }
-    return true;
+    settings.setValue(QStringLiteral("Preview/selectionPage"), on);
+    settings.sync();
+    error_ = problemOf(settings, "write");
+    return error_.isEmpty();
 }
 
 } // namespace quorvel

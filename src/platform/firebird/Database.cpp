@@ -221,41 +221,20 @@ void Database::setConnected(bool connect)
         afterConnect();
 }
 
-void Database::disconnect(bool runHooks)
+void Database::disconnect(bool runHooks, bool serverGone)
 {
     if (!connected())
         return;
-    if (runHooks && beforeDisconnect)
+    // A server that has gone is asked nothing: no commit, no close, only the release.
+    const bool orderly = runHooks && !serverGone;
+    if (orderly && beforeDisconnect)
         beforeDisconnect();
     for (Query* q : std::vector<Query*>(queries_)) {
-        if (runHooks)
+        if (orderly)
             q->close();
         else
             q->closeQuietly();
     }
-    for (Transaction* t : std::vector<Transaction*>(transactions_))
-        t->endQuietly();
-    std::unique_ptr<Attachment> attachment;
-    {
-        const std::lock_guard lock(attachmentLock_);
-        attachment = std::move(attachment_);
-    }
-    characterSet_.clear();
-    call([&](ThrowStatusWrapper* status) {
-        attachment->handle->detach(status);
-        attachment->handle.forget();
-        return 0;
-    });
-    if (runHooks && afterDisconnect)
-        afterDisconnect();
-}
-
-void Database::abandon()
-{
-    if (!connected())
-        return;
-    for (Query* q : std::vector<Query*>(queries_))
-        q->closeQuietly();
     for (Transaction* t : std::vector<Transaction*>(transactions_))
         t->endQuietly();
     std::unique_ptr<Attachment> attachment;
@@ -271,11 +250,15 @@ void Database::abandon()
             return 0;
         });
     } catch (const Error&) {
-        // The server has gone: the handle is released below with the attachment.
+        if (!serverGone)
+            throw;
+        // The handle is released with the attachment.
     }
-    if (afterDisconnect)
+    if (runHooks && afterDisconnect)
         afterDisconnect();
 }
+
+void Database::abandon() { disconnect(true, /*serverGone=*/true); }
 
 void Database::attach(Transaction* t) { transactions_.push_back(t); }
 void Database::detach(Transaction* t) { std::erase(transactions_, t); }

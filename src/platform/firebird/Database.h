@@ -87,7 +87,7 @@ public:
 
 private:
     void ensureClosed() const;
-    void disconnect(bool runHooks);
+    void disconnect(bool runHooks, bool serverGone = false);
 
     QString name_;
     QStringList params_;
