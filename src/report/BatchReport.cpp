@@ -10,6 +10,7 @@
 #include "report/BatchInterruption.h"
 #include "report/NarrativeTexts.h"
 #include "report/OutputFiles.h"
+#include "report/Selection.h"
 #include "report/SelectionCriteria.h"
 #include "report/TfrmReport.h"
 
@@ -56,9 +57,7 @@ struct UsageError {
 
 struct Request {
     QString database;
-    QDate from, to;
-    QList<qint32> companies;
-    QStringList gpReferrals, consultantReferrals;
+    Selection selection; // the company names are read from the database
     QString pdf, json, user;
     int connectTimeout = 15;
 };
@@ -136,23 +135,24 @@ Request parse(const QStringList& arguments)
     checkDatabase(r.database);
     if (!parser.isSet(from) || !parser.isSet(to))
         throw UsageError{QStringLiteral("--from and --to are both needed")};
-    r.from = parseDate(QStringLiteral("from"), parser.value(from));
-    r.to = parseDate(QStringLiteral("to"), parser.value(to));
-    if (r.to < r.from)
+    Selection& s = r.selection;
+    s.periodStart = parseDate(QStringLiteral("from"), parser.value(from));
+    s.periodEnd = parseDate(QStringLiteral("to"), parser.value(to));
+    if (s.periodEnd < s.periodStart)
         throw UsageError{QStringLiteral("--to %1 is before --from %2: the period would hold no day")
                              .arg(parser.value(to), parser.value(from))};
     for (const QString& text : parser.values(company)) {
         const qint32 number = parseCompany(text);
-        if (!r.companies.contains(number)) // a company counts once, however often it is named
-            r.companies << number;
+        if (!s.companyNumbers.contains(number)) // a company counts once, however often it is named
+            s.companyNumbers << number;
     }
-    r.gpReferrals = parser.values(gp);
-    r.consultantReferrals = parser.values(consultant);
+    s.gpReferrals = parser.values(gp);
+    s.consultantReferrals = parser.values(consultant);
     // The wizard lets a page stay empty and the server then refuses the statement; a command
     // line says which option is missing instead.
-    for (const auto& [option, given] : {std::pair{&company, !r.companies.isEmpty()},
-                                        std::pair{&gp, !r.gpReferrals.isEmpty()},
-                                        std::pair{&consultant, !r.consultantReferrals.isEmpty()}})
+    for (const auto& [option, given] : {std::pair{&company, !s.companyNumbers.isEmpty()},
+                                        std::pair{&gp, !s.gpReferrals.isEmpty()},
+                                        std::pair{&consultant, !s.consultantReferrals.isEmpty()}})
         if (!given)
             throw UsageError{QStringLiteral("--%1 is missing: give at least one").arg(option->names().first())};
     r.pdf = parser.value(pdf);
@@ -189,8 +189,8 @@ Request parse(const QStringList& arguments)
     return r;
 }
 
-// Company names in the order given, each followed by one space, as the wizard builds them.
-QString companyNames(fb::Database& db, const QList<qint32>& companies)
+// The names of the companies, in the order given.
+QStringList companyNames(fb::Database& db, const QList<qint32>& companies)
 {
     fb::Transaction transaction(&db);
     transaction.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
@@ -198,7 +198,7 @@ QString companyNames(fb::Database& db, const QList<qint32>& companies)
     query.setDatabase(&db);
     query.setTransaction(&transaction);
     query.setSql(QStringLiteral("select name from healthco where comnumber = :comnumber"));
-    QString names;
+    QStringList names;
     for (qint32 number : companies) {
         query.close();
         query.paramByName(QStringLiteral("comnumber")).setInteger(number);
@@ -210,7 +210,7 @@ QString companyNames(fb::Database& db, const QList<qint32>& companies)
             throw Error(QStringLiteral("The insurance company numbered %1 has no name in the database: give it a "
                                        "name in the practice-management product, or leave it out")
                             .arg(number));
-        names = names + criteria::textOf(name) + QLatin1Char(' ');
+        names << criteria::textOf(name);
     }
     query.close();
     if (transaction.inTransaction())
@@ -219,23 +219,20 @@ QString companyNames(fb::Database& db, const QList<qint32>& companies)
 }
 
 // A sum as its exact decimal value; null when the sum is over no rows.
-QJsonValue exactSum(const fb::Field& field)
+QJsonValue exactSum(const Sum& sum)
 {
-    if (field.isNull())
+    if (!sum.value)
         return QJsonValue::Null;
     // An exact numeric's text keeps every digit; the document is assembled with it below.
-    qint64 mantissa = 0;
-    int scale = 0;
-    return QJsonValue(field.exactDecimal(mantissa, scale) ? field.asString()
-                                                          : QString::number(double(field.asFloat()), 'g', 17));
+    return QJsonValue(!sum.exact.isEmpty() ? sum.exact : QString::number(double(*sum.value), 'g', 17));
 }
 
-QJsonObject figures(fb::Query& q, const char* sumName)
+QJsonObject groupFigures(const StatisticsRow& row)
 {
     QJsonObject o;
-    o.insert(QStringLiteral("num"), q.fieldByName(QStringLiteral("NUM")).asInteger());
-    o.insert(QStringLiteral("numaccounts"), q.fieldByName(QStringLiteral("NUMACCOUNTS")).asInteger());
-    o.insert(QString::fromLatin1(sumName), exactSum(q.fieldByName(QStringLiteral("SUBTOTAL"))));
+    o.insert(QStringLiteral("num"), row.num);
+    o.insert(QStringLiteral("numaccounts"), row.numAccounts);
+    o.insert(QStringLiteral("subtotal"), exactSum(row.subtotal));
     return o;
 }
 
@@ -263,30 +260,32 @@ void checkReferrals(const fb::Database& db, const QString& option, const QString
                                           : db.characterSet())};
 }
 
-QByteArray jsonReport(TfrmReport& holder, const Request& request)
+QByteArray jsonReport(TfrmReport& holder, const Selection& selection)
 {
-    QString period, practice, selection, avg1, avg2, avg3;
-    holder.QRLabel11Print(period);
-    holder.QRLabel12Print(practice);
-    holder.QRLabel13Print(selection);
+    QString periodText, practiceText, selectionText, avg1, avg2, avg3;
+    holder.QRLabel11Print(periodText);
+    holder.QRLabel12Print(practiceText);
+    holder.QRLabel13Print(selectionText);
     holder.QRLabel15Print(avg1);
     holder.QRLabel17Print(avg2);
     holder.QRLabel19Print(avg3);
     QJsonObject doc;
-    doc.insert(QStringLiteral("period"), QJsonObject{{QStringLiteral("start"), request.from.toString(Qt::ISODate)},
-                                                     {QStringLiteral("end"), request.to.toString(Qt::ISODate)}});
-    doc.insert(QStringLiteral("companies"), figures(*holder.IBQuery1, "subtotal"));
-    doc.insert(QStringLiteral("gp"), figures(*holder.IBQuery2, "subtotal"));
-    doc.insert(QStringLiteral("consultant"), figures(*holder.IBQuery3, "subtotal"));
+    const ReportFigures figures = holder.figures();
+    doc.insert(QStringLiteral("period"),
+               QJsonObject{{QStringLiteral("start"), selection.periodStart.toString(Qt::ISODate)},
+                           {QStringLiteral("end"), selection.periodEnd.toString(Qt::ISODate)}});
+    doc.insert(QStringLiteral("companies"), groupFigures(figures.companies));
+    doc.insert(QStringLiteral("gp"), groupFigures(figures.gp));
+    doc.insert(QStringLiteral("consultant"), groupFigures(figures.consultant));
     QJsonObject whole;
-    whole.insert(QStringLiteral("num"), holder.IBQuery4NUM().asInteger());
-    whole.insert(QStringLiteral("valueall"), exactSum(holder.IBQuery4VALUEALL()));
-    whole.insert(QStringLiteral("numins"), holder.IBQuery4NUMINS().asInteger());
-    whole.insert(QStringLiteral("valueins"), exactSum(holder.IBQuery4VALUEINS()));
+    whole.insert(QStringLiteral("num"), figures.practice.num);
+    whole.insert(QStringLiteral("valueall"), exactSum(figures.practice.valueAll));
+    whole.insert(QStringLiteral("numins"), figures.practice.numIns);
+    whole.insert(QStringLiteral("valueins"), exactSum(figures.practice.valueIns));
     doc.insert(QStringLiteral("practice"), whole);
-    doc.insert(QStringLiteral("texts"), QJsonObject{{QStringLiteral("period"), period},
-                                                    {QStringLiteral("practice"), practice},
-                                                    {QStringLiteral("selection"), selection},
+    doc.insert(QStringLiteral("texts"), QJsonObject{{QStringLiteral("period"), periodText},
+                                                    {QStringLiteral("practice"), practiceText},
+                                                    {QStringLiteral("selection"), selectionText},
                                                     {QStringLiteral("averages"), QJsonArray{avg1, avg2, avg3}}});
     return toJson(doc);
 }
@@ -323,16 +322,13 @@ int run(const Request& request, BatchInterruption& interruption)
         throw;
     }
     interruption.check();
-    checkReferrals(db, QStringLiteral("gp-referral"), request.gpReferrals);
-    checkReferrals(db, QStringLiteral("consultant-referral"), request.consultantReferrals);
+    Selection selection = request.selection;
+    checkReferrals(db, QStringLiteral("gp-referral"), selection.gpReferrals);
+    checkReferrals(db, QStringLiteral("consultant-referral"), selection.consultantReferrals);
+    selection.companyNames = companyNames(db, selection.companyNumbers);
 
     TfrmReport holder(db, seams().regional->settings());
-    holder.CompanyInList = criteria::inList(criteria::companyEntries(request.companies));
-    holder.GPInList = criteria::inList(criteria::referralEntries(request.gpReferrals));
-    holder.ConsultantInList = criteria::inList(criteria::referralEntries(request.consultantReferrals));
-    holder.CompanyNames = companyNames(db, request.companies);
-    holder.PeriodStart = QDateTime(request.from, QTime(0, 0));
-    holder.PeriodEnd = QDateTime(request.to, QTime(0, 0));
+    holder.setSelection(selection);
 
     reporting::PageStore pages;
     holder.generate(pages);
@@ -344,7 +340,7 @@ int run(const Request& request, BatchInterruption& interruption)
     if (!request.pdf.isEmpty())
         contents << reporting::pdfBytes(pages);
     if (!request.json.isEmpty())
-        contents << jsonReport(holder, request);
+        contents << jsonReport(holder, selection);
     outputs.write(contents, [&interruption] { interruption.beginCommit(); });
     return 0;
 }
