@@ -105,87 +105,114 @@ void checkDatabase(const QString& database)
                              .arg(database)};
 }
 
-Request parse(const QStringList& arguments)
-{
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption database(QStringLiteral("database"), {}, QStringLiteral("SERVER:PATH"));
-    const QCommandLineOption from(QStringLiteral("from"), {}, QStringLiteral("DATE"));
-    const QCommandLineOption to(QStringLiteral("to"), {}, QStringLiteral("DATE"));
-    const QCommandLineOption company(QStringLiteral("company"), {}, QStringLiteral("NUMBER"));
-    const QCommandLineOption gp(QStringLiteral("gp-referral"), {}, QStringLiteral("TEXT"));
-    const QCommandLineOption consultant(QStringLiteral("consultant-referral"), {}, QStringLiteral("TEXT"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), {}, QStringLiteral("FILE"));
-    const QCommandLineOption json(QStringLiteral("json"), {}, QStringLiteral("FILE"));
-    const QCommandLineOption user(QStringLiteral("user"), {}, QStringLiteral("NAME"));
-    const QCommandLineOption timeout(QStringLiteral("connect-timeout"), {}, QStringLiteral("SECONDS"));
-    parser.addOptions({database, from, to, company, gp, consultant, pdf, json, user, timeout});
-    if (!parser.parse(arguments))
-        throw UsageError{parser.errorText()};
-    if (!parser.positionalArguments().isEmpty())
-        throw UsageError{QStringLiteral("Unexpected argument \"%1\"").arg(parser.positionalArguments().first())};
-    for (const auto* single : {&database, &from, &to, &pdf, &json, &user, &timeout})
-        if (parser.values(*single).size() > 1)
-            throw UsageError{QStringLiteral("--%1 is given more than once").arg(single->names().first())};
+// The options of a run, by the names the usage gives.
+struct Options {
+    QCommandLineOption database{QStringLiteral("database"), {}, QStringLiteral("SERVER:PATH")};
+    QCommandLineOption from{QStringLiteral("from"), {}, QStringLiteral("DATE")};
+    QCommandLineOption to{QStringLiteral("to"), {}, QStringLiteral("DATE")};
+    QCommandLineOption company{QStringLiteral("company"), {}, QStringLiteral("NUMBER")};
+    QCommandLineOption gp{QStringLiteral("gp-referral"), {}, QStringLiteral("TEXT")};
+    QCommandLineOption consultant{QStringLiteral("consultant-referral"), {}, QStringLiteral("TEXT")};
+    QCommandLineOption pdf{QStringLiteral("pdf"), {}, QStringLiteral("FILE")};
+    QCommandLineOption json{QStringLiteral("json"), {}, QStringLiteral("FILE")};
+    QCommandLineOption user{QStringLiteral("user"), {}, QStringLiteral("NAME")};
+    QCommandLineOption timeout{QStringLiteral("connect-timeout"), {}, QStringLiteral("SECONDS")};
+};
 
-    Request r;
-    r.database = parser.value(database);
-    if (r.database.isEmpty())
-        throw UsageError{QStringLiteral("--database is missing")};
-    checkDatabase(r.database);
-    if (!parser.isSet(from) || !parser.isSet(to))
+Selection parseSelection(const QCommandLineParser& parser, const Options& o)
+{
+    if (!parser.isSet(o.from) || !parser.isSet(o.to))
         throw UsageError{QStringLiteral("--from and --to are both needed")};
-    Selection& s = r.selection;
-    s.periodStart = parseDate(QStringLiteral("from"), parser.value(from));
-    s.periodEnd = parseDate(QStringLiteral("to"), parser.value(to));
+    Selection s;
+    s.periodStart = parseDate(QStringLiteral("from"), parser.value(o.from));
+    s.periodEnd = parseDate(QStringLiteral("to"), parser.value(o.to));
     if (s.periodEnd < s.periodStart)
         throw UsageError{QStringLiteral("--to %1 is before --from %2: the period would hold no day")
-                             .arg(parser.value(to), parser.value(from))};
-    for (const QString& text : parser.values(company)) {
+                             .arg(parser.value(o.to), parser.value(o.from))};
+    for (const QString& text : parser.values(o.company)) {
         const qint32 number = parseCompany(text);
         if (!s.companyNumbers.contains(number)) // a company counts once, however often it is named
             s.companyNumbers << number;
     }
-    s.gpReferrals = parser.values(gp);
-    s.consultantReferrals = parser.values(consultant);
+    s.gpReferrals = parser.values(o.gp);
+    s.consultantReferrals = parser.values(o.consultant);
     // The wizard lets a page stay empty and the server then refuses the statement; a command
     // line says which option is missing instead.
-    for (const auto& [option, given] : {std::pair{&company, !s.companyNumbers.isEmpty()},
-                                        std::pair{&gp, !s.gpReferrals.isEmpty()},
-                                        std::pair{&consultant, !s.consultantReferrals.isEmpty()}})
+    for (const auto& [option, given] : {std::pair{&o.company, !s.companyNumbers.isEmpty()},
+                                        std::pair{&o.gp, !s.gpReferrals.isEmpty()},
+                                        std::pair{&o.consultant, !s.consultantReferrals.isEmpty()}})
         if (!given)
             throw UsageError{QStringLiteral("--%1 is missing: give at least one").arg(option->names().first())};
-    r.pdf = parser.value(pdf);
-    r.json = parser.value(json);
+    return s;
+}
+
+void parseOutputs(const QCommandLineParser& parser, const Options& o, Request& r)
+{
+    r.pdf = parser.value(o.pdf);
+    r.json = parser.value(o.json);
     if (r.pdf.isEmpty() && r.json.isEmpty())
         throw UsageError{QStringLiteral("No output asked for: give --pdf FILE, --json FILE or both")};
-    if (parser.isSet(pdf) && r.pdf.isEmpty())
+    if (parser.isSet(o.pdf) && r.pdf.isEmpty())
         throw UsageError{QStringLiteral("--pdf needs a file name")};
-    if (parser.isSet(json) && r.json.isEmpty())
+    if (parser.isSet(o.json) && r.json.isEmpty())
         throw UsageError{QStringLiteral("--json needs a file name")};
     if (!r.pdf.isEmpty() && !r.json.isEmpty() && OutputFiles::sameDestination(r.pdf, r.json))
         throw UsageError{QStringLiteral("--pdf and --json name the same file \"%1\": one would overwrite the other")
                              .arg(r.pdf == QLatin1String("-") ? QStringLiteral("standard output") : r.pdf)};
-    r.user = parser.value(user);
+}
+
+QString parseUser(const QCommandLineParser& parser, const Options& o)
+{
+    QString user = parser.value(o.user);
     QString userSource = QStringLiteral("--user");
-    if (r.user.isEmpty()) {
-        r.user = qEnvironmentVariable("ISC_USER");
+    if (user.isEmpty()) {
+        user = qEnvironmentVariable("ISC_USER");
         userSource = QStringLiteral("ISC_USER");
     }
-    if (r.user.isEmpty())
-        r.user = QStringLiteral("SYSDBA");
-    if (r.user.size() > longestUserName)
+    if (user.isEmpty())
+        user = QStringLiteral("SYSDBA");
+    if (user.size() > longestUserName)
         throw UsageError{QStringLiteral("%1: the user name has %2 characters; Firebird allows at most %3")
                              .arg(userSource)
-                             .arg(r.user.size())
+                             .arg(user.size())
                              .arg(longestUserName)};
-    if (parser.isSet(timeout)) {
-        bool ok = false;
-        r.connectTimeout = parser.value(timeout).toInt(&ok);
-        if (!ok || r.connectTimeout < 1 || r.connectTimeout > 3600)
-            throw UsageError{QStringLiteral("--connect-timeout: \"%1\" is not a number of seconds from 1 to 3600")
-                                 .arg(parser.value(timeout))};
-    }
+    return user;
+}
+
+int parseConnectTimeout(const QString& text)
+{
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 3600)
+        throw UsageError{
+            QStringLiteral("--connect-timeout: \"%1\" is not a number of seconds from 1 to 3600").arg(text)};
+    return seconds;
+}
+
+Request parse(const QStringList& arguments)
+{
+    const Options o;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({o.database, o.from, o.to, o.company, o.gp, o.consultant, o.pdf, o.json, o.user, o.timeout});
+    if (!parser.parse(arguments))
+        throw UsageError{parser.errorText()};
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError{QStringLiteral("Unexpected argument \"%1\"").arg(parser.positionalArguments().first())};
+    for (const auto* single : {&o.database, &o.from, &o.to, &o.pdf, &o.json, &o.user, &o.timeout})
+        if (parser.values(*single).size() > 1)
+            throw UsageError{QStringLiteral("--%1 is given more than once").arg(single->names().first())};
+
+    Request r;
+    r.database = parser.value(o.database);
+    if (r.database.isEmpty())
+        throw UsageError{QStringLiteral("--database is missing")};
+    checkDatabase(r.database);
+    r.selection = parseSelection(parser, o);
+    parseOutputs(parser, o, r);
+    r.user = parseUser(parser, o);
+    if (parser.isSet(o.timeout))
+        r.connectTimeout = parseConnectTimeout(parser.value(o.timeout));
     return r;
 }
 
