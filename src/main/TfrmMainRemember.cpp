@@ -9,7 +9,6 @@
 #include "platform/app/TickGrid.h"
 #include "platform/firebird/Database.h"
 #include "platform/reporting/Report.h"
-#include "report/SelectionCriteria.h"
 #include "report/TfrmReport.h"
 
 #include <QBoxLayout>
@@ -62,18 +61,6 @@ void TfrmMain::rememberSelection()
 
 void TfrmMain::prepareSelectionPage(TfrmReport& holder)
 {
-    SelectionSummary& summary = holder.Summary;
-    summary.first = StartDate->date();
-    summary.last = Enddate->date();
-    const TickListModel& companies = *Ins->model();
-    const int number = companies.columnIndex(QStringLiteral("Comnumber"));
-    const int name = companies.columnIndex(QStringLiteral("Name"));
-    for (int r = 0; r < companies.recordCount(); ++r)
-        if (Ins->isTicked(r))
-            summary.companies.append({companies.value(r, number).toInt(), criteria::textOf(companies.value(r, name))});
-    summary.gpReferrals = *GPReferrals;
-    summary.consultantReferrals = *ConsultantReferrals;
-
     SelectionMemory memory;
     reporting::Appendix& page = *holder.QuickRep1->appendix;
     page.on = memory.selectionPage();

@@ -54,15 +54,16 @@ QString shown(const QString& value)
 
 } // namespace
 
-QList<Line> lines(const SelectionSummary& selection, const RegionalSettings& regional)
+QList<Line> lines(const Selection& selection, const RegionalSettings& regional)
 {
     QList<Line> out;
     out << Line{true, QStringLiteral("Period")}
-        << Line{false, formatShortDate(selection.first, regional) + QStringLiteral(" to ")
-                           + formatShortDate(selection.last, regional)};
-    out << Line{true, QStringLiteral("Insurance companies (%1)").arg(selection.companies.size())};
-    for (const auto& [number, name] : selection.companies)
-        out << Line{false, QString::number(number) + QStringLiteral("  ") + shown(name)};
+        << Line{false, formatShortDate(selection.periodStart, regional) + QStringLiteral(" to ")
+                           + formatShortDate(selection.periodEnd, regional)};
+    out << Line{true, QStringLiteral("Insurance companies (%1)").arg(selection.companyNumbers.size())};
+    for (qsizetype i = 0; i < selection.companyNumbers.size(); ++i)
+        out << Line{false, QString::number(selection.companyNumbers[i]) + QStringLiteral("  ")
+                               + shown(selection.companyNames.value(i))};
     out << Line{true, QStringLiteral("GP referrals (%1)").arg(selection.gpReferrals.size())};
     for (const QString& value : selection.gpReferrals)
         out << Line{false, shown(value)};
@@ -72,7 +73,7 @@ QList<Line> lines(const SelectionSummary& selection, const RegionalSettings& reg
     return out;
 }
 
-void append(const SelectionSummary& selection, const RegionalSettings& regional, reporting::PageStore& store,
+void append(const Selection& selection, const RegionalSettings& regional, reporting::PageStore& store,
             const QPaintDevice& device)
 {
     LineDataset data(lines(selection, regional));

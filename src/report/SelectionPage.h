@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/regional/RegionalSettings.h"
+#include "report/Selection.h"
 
 #include <QDate>
 #include <QList>
@@ -15,14 +16,6 @@ namespace reporting {
 class PageStore;
 }
 
-// What a report was asked for, as the selection page lists it.
-struct SelectionSummary {
-    QDate first, last;
-    QList<std::pair<qint32, QString>> companies; // number and name, in the lists' order
-    QStringList gpReferrals;
-    QStringList consultantReferrals;
-};
-
 namespace selectionpage {
 
 // One printed line of the selection page: a heading or an entry below it.
@@ -35,12 +28,12 @@ struct Line {
 // The lines in print order: the period, then the companies ("24  North Care"), the GP and the
 // consultant referral values, each under its heading; a null referral as "(none)", an empty one
 // as "(blank)", as the lists show them.
-QList<Line> lines(const SelectionSummary& selection, const RegionalSettings& regional);
+QList<Line> lines(const Selection& selection, const RegionalSettings& regional);
 
 // Lays the selection page out after the pages already in `store`, in the report's fonts and
 // with the same engine, flowing onto further pages as it needs; every page from the second on
 // is numbered "Page N of M" at its foot. The pages already there stay as they are.
-void append(const SelectionSummary& selection, const RegionalSettings& regional, reporting::PageStore& store,
+void append(const Selection& selection, const RegionalSettings& regional, reporting::PageStore& store,
             const QPaintDevice& device);
 
 } // namespace selectionpage

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/regional/RegionalSettings.h"
-#include "report/SelectionPage.h"
+#include "report/Selection.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,7 +21,9 @@ class PageStore;
 class Report;
 class ReportDataset;
 } // namespace reporting
-struct PracticeRow;
+struct ReportFigures;
+struct Selection;
+struct StatisticsRow;
 
 // The report holder: one per report. It carries the selection, the four statistics
 // queries with their transactions, the report definition and its print steps. It is
@@ -33,16 +35,16 @@ public:
     TfrmReport(const TfrmReport&) = delete;
     TfrmReport& operator=(const TfrmReport&) = delete;
 
-    // The selection, set by the Report step before the preview starts
+    // The request, before the preview starts: sets the six fields below from it.
+    void setSelection(const Selection& selection);
+
+    // The selection as the statements and the print steps read it
     QDateTime PeriodStart;
     QDateTime PeriodEnd;
     QString CompanyInList;
     QString GPInList;
     QString ConsultantInList;
     QString CompanyNames;
-    // What the selection page lists; the page follows the report while the report's appendix
-    // is on (off unless the caller turns it on).
-    SelectionSummary Summary;
 
     // Transactions are declared before the queries so that the queries close first
     // when the holder goes.
@@ -88,14 +90,17 @@ public:
     // Lays the report out once, as printing would, into `store` (the batch report).
     void generate(reporting::PageStore& store);
 
-    // The current rows as the print steps read them.
-    PracticeRow practiceRow() const;
-    QString subtotalText(fb::Query& query) const;
+    // The figures of the four current rows, as the print steps and the batch report read them.
+    ReportFigures figures() const;
 
     const RegionalSettings& regional() const { return regional_; }
 
 private:
     void defineReport();
+    // What the selection page lists; the page follows the report while the report's appendix
+    // is on (off unless the caller turns it on).
+    Selection selection_;
+    QString average(StatisticsRow ReportFigures::*group) const;
     RegionalSettings regional_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
 };

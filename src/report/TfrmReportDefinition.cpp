@@ -8,7 +8,9 @@
 #include "platform/reporting/Painter.h"
 #include "platform/reporting/Preview.h"
 #include "platform/reporting/Report.h"
+#include "report/NarrativeTexts.h"
 #include "report/ReportLayout.h"
+#include "report/SelectionPage.h"
 
 #include <utility>
 
@@ -49,17 +51,20 @@ void TfrmReport::defineReport()
     r.beforePrint = [this](bool& printReport) { QuickRep1BeforePrint(printReport); };
     r.appendix = reporting::Appendix{QStringLiteral("Selection page"), QStringLiteral("selection-page"), false,
                                      [this](reporting::PageStore& store, const QPaintDevice& device) {
-                                         selectionpage::append(Summary, regional_, store, device);
+                                         selectionpage::append(selection_, regional_, store, device);
                                      },
                                      {}};
 
     auto step = [this](void (TfrmReport::*handler)(QString&)) {
         return [this, handler](QString& value) { (this->*handler)(value); };
     };
-    auto count = [](fb::Query& q, const char* column) {
-        return [&q, column] { return q.fieldByName(QString::fromLatin1(column)).asString(); };
+    using Group = StatisticsRow ReportFigures::*;
+    auto count = [this](Group group, qint64 StatisticsRow::*column) {
+        return [this, group, column] { return formatCount((figures().*group).*column); };
     };
-    auto money = [this](fb::Query& q) { return [this, &q] { return subtotalText(q); }; };
+    auto money = [this](Group group) {
+        return [this, group] { return moneyFieldText((figures().*group).subtotal.value, regional_); };
+    };
 
     reporting::Band title = titleBandLayout();
     element(title, "QRLabel11").onPrint = step(&TfrmReport::QRLabel11Print);
@@ -68,11 +73,15 @@ void TfrmReport::defineReport()
 
     reporting::Band detail = detailBandLayout();
     const std::pair<const char*, std::function<QString()>> sources[] = {
-        {"QRDBText1", count(*IBQuery1, "NUM")}, {"QRDBText2", count(*IBQuery1, "NUMACCOUNTS")},
-        {"QRDBText3", money(*IBQuery1)},        {"QRDBText4", count(*IBQuery2, "NUM")},
-        {"QRDBText5", count(*IBQuery2, "NUMACCOUNTS")}, {"QRDBText6", money(*IBQuery2)},
-        {"QRDBText7", count(*IBQuery3, "NUM")}, {"QRDBText8", count(*IBQuery3, "NUMACCOUNTS")},
-        {"QRDBText9", money(*IBQuery3)},
+        {"QRDBText1", count(&ReportFigures::companies, &StatisticsRow::num)},
+        {"QRDBText2", count(&ReportFigures::companies, &StatisticsRow::numAccounts)},
+        {"QRDBText3", money(&ReportFigures::companies)},
+        {"QRDBText4", count(&ReportFigures::gp, &StatisticsRow::num)},
+        {"QRDBText5", count(&ReportFigures::gp, &StatisticsRow::numAccounts)},
+        {"QRDBText6", money(&ReportFigures::gp)},
+        {"QRDBText7", count(&ReportFigures::consultant, &StatisticsRow::num)},
+        {"QRDBText8", count(&ReportFigures::consultant, &StatisticsRow::numAccounts)},
+        {"QRDBText9", money(&ReportFigures::consultant)},
     };
     for (const auto& [name, source] : sources)
         element(detail, name).dataText = source;

@@ -15,18 +15,21 @@ using selectionpage::Line;
 
 namespace {
 
-SelectionSummary shortSelection()
+Selection shortSelection()
 {
-    return {QDate(2024, 1, 1),
-            QDate(2024, 12, 31),
-            {{24, QStringLiteral("North Care")}, {23, QStringLiteral("South Mutual")}},
-            {QStringLiteral("Dr M\u00fcller"), QStringLiteral("Dr O'Neill")},
-            {QStringLiteral("Mr Hughes (Ortho)"), QString(QLatin1String(""))}};
+    Selection s;
+    s.periodStart = QDate(2024, 1, 1);
+    s.periodEnd = QDate(2024, 12, 31);
+    s.companyNumbers = {24, 23};
+    s.companyNames = {QStringLiteral("North Care"), QStringLiteral("South Mutual")};
+    s.gpReferrals = {QStringLiteral("Dr M\u00fcller"), QStringLiteral("Dr O'Neill")};
+    s.consultantReferrals = {QStringLiteral("Mr Hughes (Ortho)"), QString(QLatin1String(""))};
+    return s;
 }
 
-SelectionSummary longSelection(int values)
+Selection longSelection(int values)
 {
-    SelectionSummary s = shortSelection();
+    Selection s = shortSelection();
     s.gpReferrals.clear();
     s.consultantReferrals.clear();
     for (int i = 0; i < values; ++i) {
@@ -95,7 +98,7 @@ private slots:
     {
         QFETCH(int, values);
         QFETCH(int, pages);
-        const SelectionSummary selection = values == 0 ? shortSelection() : longSelection(values);
+        const Selection selection = values == 0 ? shortSelection() : longSelection(values);
         reporting::PageStore store = storeWithFirstPage();
         const reporting::Page firstBefore = store.pages[0];
         selectionpage::append(selection, RegionalSettings(), store, reporting::paperMetrics());

@@ -44,7 +44,16 @@ PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget*
     setCentralWidget(preview_);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this, &PreviewWindow::paintPreview);
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updateStatus);
+    buildToolBar();
 
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("pageStatus"));
+    statusBar()->addWidget(status_);
+    resize(900, 700);
+}
+
+void PreviewWindow::buildToolBar()
+{
     QToolBar* bar = addToolBar(tr("Preview"));
     bar->setObjectName(QStringLiteral("previewToolBar"));
     bar->setMovable(false);
@@ -89,28 +98,30 @@ PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget*
     add(Print, tr("Print"), "print", {QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] { print(); });
     add(PrinterSetup, tr("Printer setup"), "printer-setup", {}, [this] { printerSetup(); });
     add(SaveAsPdf, tr("Save as PDF"), "save-pdf", {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { saveAsPdf(); });
-    if (report.appendix) {
-        appendix_ = new QAction(previewIcon(report.appendix->icon.toLatin1().constData()), report.appendix->caption, this);
-        appendix_->setObjectName(QStringLiteral("appendixToggle"));
-        appendix_->setCheckable(true);
-        appendix_->setChecked(report.appendix->on);
-        appendix_->setToolTip(report.appendix->caption);
-        connect(appendix_, &QAction::toggled, this, [this](bool on) {
-            try {
-                showAppendix(on);
-            } catch (...) {
-                reportFailure(std::current_exception());
-            }
-        });
-        bar->addAction(appendix_);
-    }
+    addAppendixToggle(*bar);
     bar->addSeparator();
     add(Close, tr("Close"), "close", {QKeySequence(Qt::Key_Escape)}, [this] { close(); });
+}
 
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("pageStatus"));
-    statusBar()->addWidget(status_);
-    resize(900, 700);
+// The report's appendix, when it has one, is a toggle beside the commands that write.
+void PreviewWindow::addAppendixToggle(QToolBar& bar)
+{
+    if (!report_->appendix)
+        return;
+    const Appendix& appendix = *report_->appendix;
+    appendix_ = new QAction(previewIcon(appendix.icon.toLatin1().constData()), appendix.caption, this);
+    appendix_->setObjectName(QStringLiteral("appendixToggle"));
+    appendix_->setCheckable(true);
+    appendix_->setChecked(appendix.on);
+    appendix_->setToolTip(appendix.caption);
+    connect(appendix_, &QAction::toggled, this, [this](bool on) {
+        try {
+            showAppendix(on);
+        } catch (...) {
+            reportFailure(std::current_exception());
+        }
+    });
+    bar.addAction(appendix_);
 }
 
 PreviewWindow::~PreviewWindow() = default;

@@ -10,6 +10,7 @@
 class QAction;
 class QLabel;
 class QPrintPreviewWidget;
+class QToolBar;
 
 namespace quorvel::reporting {
 
@@ -70,6 +71,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildToolBar();
+    void addAppendixToggle(QToolBar& bar);
     void paintPreview(QPrinter* printer);
     void goToPage(int page);
     void updateStatus();
