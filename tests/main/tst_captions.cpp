@@ -119,6 +119,7 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::newRow("wizard, page 1: insurance companies") << "wizard 0";
+        QTest::newRow("wizard, page 1, Last selection and Log in... offered") << "wizard 0 offers";
         QTest::newRow("wizard, page 2: GP referrals") << "wizard 1";
         QTest::newRow("wizard, page 3: consultant referrals") << "wizard 2";
         QTest::newRow("wizard, page 4: the period") << "wizard 3";
@@ -137,6 +138,10 @@ private slots:
             auto main = std::make_unique<TfrmMain>();
             main->ShowLogin = false; // the chooser has a row of its own
             main->cxPageControl1->setActivePageIndex(window.section(u' ', 1).toInt());
+            if (window.endsWith(QLatin1String("offers"))) {
+                main->offerLoginAgain(true);
+                main->LastSelectionButton->setEnabled(true);
+            }
             shown = std::move(main);
         } else if (window == QLatin1String("chooser")) {
             shown = std::make_unique<TfrmLogIn>();
