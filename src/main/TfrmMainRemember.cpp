@@ -55,8 +55,8 @@ void TfrmMain::rememberSelection()
     SelectionMemory memory;
     if (!memory.save(ConnServer, ConnDatabase, selection))
         showStatusMessage(memory.lastError()); // the report goes on: only the memory is lost
-    else if (!selection.isEmpty())
-        LastSelectionButton->setEnabled(true);
+    else
+        LastSelectionButton->setEnabled(!selection.isEmpty());
 }
 
 void TfrmMain::prepareSelectionPage(TfrmReport& holder)
