@@ -7,6 +7,7 @@
 #include "platform/app/TickGrid.h"
 #include "platform/firebird/Database.h"
 #include "report/SelectionCriteria.h"
+#include "report/StatementRunner.h"
 #include "report/TfrmReport.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,8 @@ void gatherReferrals(const TickGrid& grid, const QString& tickColumnName, QStrin
 
 void TfrmMain::cxButton1Click()
 {
+    if (StatementRunner::busy())
+        return; // a report is being prepared: its progress window has the user's attention
     CompanyNumbers->clear();
     GPReferrals->clear();
     ConsultantReferrals->clear();
@@ -65,6 +68,8 @@ void TfrmMain::cxButton1Click()
         holder->PeriodStart = QDateTime(StartDate->date(), QTime(0, 0));
         holder->PeriodEnd = QDateTime(Enddate->date(), QTime(0, 0));
         holder->preview();
+    } catch (const RunCancelled&) {
+        // Cancelled by the user: as if Report had not been pressed.
     } catch (...) {
         seams().cursor->setDefault();
         holder.reset();

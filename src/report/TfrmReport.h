@@ -21,6 +21,7 @@ class Report;
 class ReportDataset;
 } // namespace reporting
 struct PracticeRow;
+class StatementRunner;
 
 // The report holder: one per report. It carries the selection, the four statistics
 // queries with their transactions, the report definition and its print steps. It is
@@ -94,6 +95,7 @@ private:
     void defineReport();
     RegionalSettings regional_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
+    std::unique_ptr<StatementRunner> runner_; // runs the before-print step's statements
 };
 
 } // namespace quorvel
