@@ -1,0 +1,271 @@
+// bench-desktops [--rounds N] --program EXE [--buffers PAGES] PATH
+//
+// Several desktops of one practice on one server, and a long report on one desktop, on the
+// practice database at PATH on the local server:
+// - 1, 2, 4 and 8 batch reports started at once (the one-year report of the other
+//   benchmarks, each a whole process): the time until the last has finished, the reports
+//   per second, and the slowest single run; first on the database as it is (the server's
+//   default page cache), then on a copy whose page cache gfix has set to PAGES pages (a
+//   per-database setting that needs no restart of the server);
+// - a one-year and a ten-year report pressed in the main window: the longest time the
+//   window goes without a repaint while the report runs, and the time from Cancel in the
+//   progress window until the wizard takes input again.
+// Prints Markdown tables. Credentials come from ISC_USER / ISC_PASSWORD.
+#include "BatchArguments.h"
+#include "MainWindowDriver.h"
+#include "Samples.h"
+
+#include "main/TfrmMain.h"
+#include "platform/app/Application.h"
+#include "platform/app/ProgressWindow.h"
+#include "platform/core/Error.h"
+#include "report/StatementRunner.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace quorvel;
+using namespace quorvel::bench;
+
+namespace {
+
+struct Options {
+    int rounds = 3;
+    int buffers = 0; // pages; 0: no comparison
+    QString program;
+    QString path;
+};
+
+Options parse(const QStringList& arguments)
+{
+    Options o;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == QLatin1String("--rounds") && hasValue)
+            o.rounds = std::max(1, arguments[++i].toInt());
+        else if (a == QLatin1String("--buffers") && hasValue)
+            o.buffers = std::max(0, arguments[++i].toInt());
+        else if (a == QLatin1String("--program") && hasValue)
+            o.program = arguments[++i];
+        else if (!a.startsWith(QLatin1String("--")))
+            o.path = a;
+        else
+            throw Error(QStringLiteral("unknown argument ") + a);
+    }
+    if (o.program.isEmpty() || o.path.isEmpty())
+        throw Error(QStringLiteral("usage: bench-desktops [--rounds N] [--buffers PAGES] --program EXE PATH"));
+    return o;
+}
+
+// N batch reports started together: the time until the last has finished, and the slowest
+// single run (from the start of all to its own exit).
+struct Group {
+    double wall = 0;
+    double slowest = 0;
+};
+
+Group runTogether(const QString& program, const QStringList& arguments, const QString& pdfBase, int count)
+{
+    std::vector<std::unique_ptr<QProcess>> children;
+    int running = count;
+    Group g;
+    QEventLoop wait;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        auto child = std::make_unique<QProcess>();
+        child->setStandardOutputFile(QProcess::nullDevice());
+        QObject::connect(child.get(), &QProcess::finished, &wait, [&] {
+            g.slowest = std::max(g.slowest, double(clock.nsecsElapsed()) / 1e9);
+            if (--running == 0)
+                wait.quit();
+        });
+        child->start(program, arguments + QStringList{QStringLiteral("--pdf"), pdfBase + QString::number(i) + ".pdf"});
+        children.push_back(std::move(child));
+    }
+    if (running > 0)
+        wait.exec();
+    g.wall = double(clock.nsecsElapsed()) / 1e9;
+    for (const auto& child : children)
+        if (child->exitStatus() != QProcess::NormalExit || child->exitCode() != 0)
+            throw Error(QStringLiteral("a batch report failed: ") + QString::fromLocal8Bit(child->readAllStandardError()));
+    return g;
+}
+
+void desktopsTable(const Options& o, const Selection& selection, const QString& label, const QString& path,
+                   const QString& scratch)
+{
+    QStringList arguments = batchArguments(Target::local(path), selection, QString());
+    arguments.resize(arguments.size() - 2); // the PDF is each run's own
+    std::printf("\n#### %s\n\n", qPrintable(label));
+    std::printf("| reports at once | all finished (median) | reports per second | slowest run (median) | slowest run (worst) |\n");
+    std::printf("|---:|---:|---:|---:|---:|\n");
+    runTogether(o.program, arguments, scratch + "/warm", 1); // the server's cache and the program's files
+    for (int count : {1, 2, 4, 8}) {
+        Samples wall, slowest;
+        for (int r = 0; r < o.rounds; ++r) {
+            const Group g = runTogether(o.program, arguments, scratch + "/r", count);
+            wall.add(g.wall);
+            slowest.add(g.slowest);
+        }
+        std::printf("| %d | %.2f s | %.2f | %.2f s | %.2f s |\n", count, wall.median(), count / wall.median(),
+                    slowest.median(), slowest.quantile(1.0));
+        std::fflush(stdout);
+    }
+}
+
+// A copy of the database whose page cache is `pages` pages: the server reads the setting
+// from the file's header when it first opens it, so the running server needs no restart.
+QString copyWithBuffers(const QString& path, int pages)
+{
+    const QString copy = QFileInfo(path).absolutePath() + QStringLiteral("/buffers-%1.fdb").arg(pages);
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        throw Error(QStringLiteral("Cannot copy ") + path);
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("firebird:firebird"), copy});
+    const Target t = Target::local(copy);
+    if (QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-user"), t.user, QStringLiteral("-password"),
+                                                  t.password, QStringLiteral("-buffers"), QString::number(pages),
+                                                  t.connectString()})
+        != 0)
+        throw Error(QStringLiteral("gfix -buffers failed on ") + copy);
+    return copy;
+}
+
+// Records when the main window paints. A timer asks for a repaint every 10 ms, so the
+// longest gap between two paints is how long the window could not paint.
+class PaintProbe : public QObject {
+public:
+    explicit PaintProbe(QWidget& window) : window_(window)
+    {
+        window_.installEventFilter(this);
+        QObject::connect(&ask_, &QTimer::timeout, &window_, [this] { window_.update(); });
+    }
+    void start()
+    {
+        longest_ = 0;
+        clock_.start();
+        last_ = 0;
+        ask_.start(10);
+    }
+    double stop()
+    {
+        ask_.stop();
+        note();
+        return longest_;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            note();
+        return false;
+    }
+
+private:
+    void note()
+    {
+        const double now = double(clock_.nsecsElapsed()) / 1e9;
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QWidget& window_;
+    QTimer ask_;
+    QElapsedTimer clock_;
+    double last_ = 0, longest_ = 0;
+};
+
+ProgressWindow* shownProgress()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ProgressWindow*>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
+// Presses Report; Cancel is pressed `after` seconds in. The time from Cancel until the
+// Report step has returned and the wizard takes input again.
+double cancelToUsable(MainWindowDriver& main, double after)
+{
+    QElapsedTimer sinceReport, sinceCancel;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        ProgressWindow* progress = shownProgress();
+        if (!progress || double(sinceReport.elapsed()) / 1000 < after || sinceCancel.isValid())
+            return;
+        sinceCancel.start();
+        progress->cancelButton()->click();
+    });
+    look.start();
+    sinceReport.start();
+    main.window().cxButton1Click();
+    look.stop();
+    if (!sinceCancel.isValid() || StatementRunner::busy())
+        throw Error(QStringLiteral("The report ended before Cancel could be pressed"));
+    return double(sinceCancel.nsecsElapsed()) / 1e9;
+}
+
+void windowTable(const Options& o, MainWindowDriver& main)
+{
+    std::printf("\n#### One desktop: the window during a long report\n\n");
+    std::printf("| report | whole report (median) | longest time without a repaint (median / worst) | "
+                "Cancel to the wizard usable (median / worst) |\n");
+    std::printf("|---|---:|---:|---:|\n");
+    PaintProbe probe(main.window());
+    const std::pair<const char*, QDate> periods[] = {{"one year (2024)", QDate(2024, 1, 1)},
+                                                     {"ten years (2015-2024)", QDate(2015, 1, 1)}};
+    for (const auto& [label, from] : periods) {
+        Samples whole, frozen, cancel;
+        for (int r = 0; r < o.rounds; ++r) {
+            main.tick(reportCompanies, reportReferrals, from, reportTo());
+            probe.start();
+            whole.add(main.reportToFirstPage());
+            frozen.add(probe.stop());
+            cancel.add(cancelToUsable(main, 0.7));
+        }
+        std::printf("| %s | %.2f s | %.0f ms / %.0f ms | %.0f ms / %.0f ms |\n", label, whole.median(),
+                    frozen.median() * 1000, frozen.quantile(1.0) * 1000, cancel.median() * 1000,
+                    cancel.quantile(1.0) * 1000);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    try {
+        const Options o = parse(app.arguments());
+        QTemporaryDir scratch;
+        MainWindowDriver main;
+        main.show();
+        main.connect(Target::local(o.path));
+        const Selection selection = main.tick(reportCompanies, reportReferrals, reportFrom(), reportTo());
+        windowTable(o, main);
+        desktopsTable(o, selection, "Many desktops: the server's default page cache", o.path, scratch.path());
+        if (o.buffers > 0) {
+            const QString copy = copyWithBuffers(o.path, o.buffers);
+            desktopsTable(o, selection,
+                          qPrintable(QStringLiteral("Many desktops: a page cache of %1 pages (gfix -buffers)").arg(o.buffers)),
+                          copy, scratch.path());
+            QFile::remove(copy);
+        }
+    } catch (const Error& e) {
+        std::fprintf(stderr, "bench-desktops: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
