@@ -22,7 +22,6 @@
 #include "report/StatementRunner.h"
 
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -142,48 +141,48 @@ QString copyWithBuffers(const QString& path, int pages)
     return copy;
 }
 
-// Records when the main window paints. A timer asks for a repaint every 10 ms, so the
-// longest gap between two paints is how long the window could not paint.
-class PaintProbe : public QObject {
+// How long the user-interface thread's event loop goes without turning: a window repaints only
+// when it turns. A 10 ms timer notes each turn; the longest gap between two notes is the
+// longest time no window could repaint: while the statements run, and over the whole Report
+// step (which also opens the preview and lays out and paints its page on this thread).
+// (Offscreen, a window under the maximised preview gets no paint events at all, so paint
+// events themselves cannot be counted.)
+class TurnProbe {
 public:
-    explicit PaintProbe(QWidget& window) : window_(window)
+    TurnProbe()
     {
-        window_.installEventFilter(this);
-        QObject::connect(&ask_, &QTimer::timeout, &window_, [this] { window_.update(); });
+        QObject::connect(&tick_, &QTimer::timeout, [this] { note(); });
     }
     void start()
     {
-        longest_ = 0;
+        longest_ = longestWhileStatements_ = 0;
         clock_.start();
         last_ = 0;
-        ask_.start(10);
+        tick_.start(10);
     }
-    double stop()
+    void stop()
     {
-        ask_.stop();
+        tick_.stop();
         note();
-        return longest_;
     }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            note();
-        return false;
-    }
+    double longest() const { return longest_; }
+    double longestWhileStatements() const { return longestWhileStatements_; }
 
 private:
     void note()
     {
         const double now = double(clock_.nsecsElapsed()) / 1e9;
         longest_ = std::max(longest_, now - last_);
+        if (now - last_ > 0.05 && qEnvironmentVariableIsSet("QUORVEL_BENCH_GAPS"))
+            std::fprintf(stderr, "bench-desktops: the event loop stood %.0f ms until %.3f s%s\n", (now - last_) * 1000,
+                         now, StatementRunner::busy() ? " (statements running)" : "");
+        if (StatementRunner::busy())
+            longestWhileStatements_ = std::max(longestWhileStatements_, now - last_);
         last_ = now;
     }
-    QWidget& window_;
-    QTimer ask_;
+    QTimer tick_;
     QElapsedTimer clock_;
-    double last_ = 0, longest_ = 0;
+    double last_ = 0, longest_ = 0, longestWhileStatements_ = 0;
 };
 
 ProgressWindow* shownProgress()
@@ -220,22 +219,26 @@ double cancelToUsable(MainWindowDriver& main, double after)
 void windowTable(const Options& o, MainWindowDriver& main)
 {
     std::printf("\n#### One desktop: the window during a long report\n\n");
-    std::printf("| report | whole report (median) | longest time without a repaint (median / worst) | "
+    std::printf("| report | whole report (median) | longest time no window can repaint, while the statements run "
+                "(median / worst) | ... over the whole Report step, preview included (median / worst) | "
                 "Cancel to the wizard usable (median / worst) |\n");
-    std::printf("|---|---:|---:|---:|\n");
-    PaintProbe probe(main.window());
+    std::printf("|---|---:|---:|---:|---:|\n");
+    TurnProbe probe;
     const std::pair<const char*, QDate> periods[] = {{"one year (2024)", QDate(2024, 1, 1)},
                                                      {"ten years (2015-2024)", QDate(2015, 1, 1)}};
     for (const auto& [label, from] : periods) {
-        Samples whole, frozen, cancel;
+        Samples whole, frozen, frozenStatements, cancel;
         for (int r = 0; r < o.rounds; ++r) {
             main.tick(reportCompanies, reportReferrals, from, reportTo());
             probe.start();
             whole.add(main.reportToFirstPage());
-            frozen.add(probe.stop());
+            probe.stop();
+            frozen.add(probe.longest());
+            frozenStatements.add(probe.longestWhileStatements());
             cancel.add(cancelToUsable(main, 0.7));
         }
-        std::printf("| %s | %.2f s | %.0f ms / %.0f ms | %.0f ms / %.0f ms |\n", label, whole.median(),
+        std::printf("| %s | %.2f s | %.0f ms / %.0f ms | %.0f ms / %.0f ms | %.0f ms / %.0f ms |\n", label,
+                    whole.median(), frozenStatements.median() * 1000, frozenStatements.quantile(1.0) * 1000,
                     frozen.median() * 1000, frozen.quantile(1.0) * 1000, cancel.median() * 1000,
                     cancel.quantile(1.0) * 1000);
         std::fflush(stdout);
