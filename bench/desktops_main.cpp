@@ -1,4 +1,4 @@
-// bench-desktops [--rounds N] --program EXE [--buffers PAGES] PATH
+// bench-desktops [--rounds N] [--buffers PAGES] [--window-only|--desktops-only] --program EXE PATH
 //
 // Several desktops of one practice on one server, and a long report on one desktop, on the
 // practice database at PATH on the local server:
@@ -10,7 +10,8 @@
 // - a one-year and a ten-year report pressed in the main window: the longest time the
 //   window goes without a repaint while the report runs, and the time from Cancel in the
 //   progress window until the wizard takes input again.
-// Prints Markdown tables. Credentials come from ISC_USER / ISC_PASSWORD.
+// Prints Markdown tables (--window-only, --desktops-only: one of them; QUORVEL_BENCH_GAPS set: every stand
+// of the event loop over 50 ms on standard error). Credentials come from ISC_USER / ISC_PASSWORD.
 #include "BatchArguments.h"
 #include "MainWindowDriver.h"
 #include "Samples.h"
@@ -40,6 +41,8 @@ namespace {
 struct Options {
     int rounds = 3;
     int buffers = 0; // pages; 0: no comparison
+    bool windowOnly = false;
+    bool desktopsOnly = false;
     QString program;
     QString path;
 };
@@ -54,6 +57,10 @@ Options parse(const QStringList& arguments)
             o.rounds = std::max(1, arguments[++i].toInt());
         else if (a == QLatin1String("--buffers") && hasValue)
             o.buffers = std::max(0, arguments[++i].toInt());
+        else if (a == QLatin1String("--window-only"))
+            o.windowOnly = true;
+        else if (a == QLatin1String("--desktops-only"))
+            o.desktopsOnly = true;
         else if (a == QLatin1String("--program") && hasValue)
             o.program = arguments[++i];
         else if (!a.startsWith(QLatin1String("--")))
@@ -62,7 +69,7 @@ Options parse(const QStringList& arguments)
             throw Error(QStringLiteral("unknown argument ") + a);
     }
     if (o.program.isEmpty() || o.path.isEmpty())
-        throw Error(QStringLiteral("usage: bench-desktops [--rounds N] [--buffers PAGES] --program EXE PATH"));
+        throw Error(QStringLiteral("usage: bench-desktops [--rounds N] [--buffers PAGES] [--window-only|--desktops-only] --program EXE PATH"));
     return o;
 }
 
@@ -105,7 +112,8 @@ void desktopsTable(const Options& o, const Selection& selection, const QString& 
                    const QString& scratch)
 {
     QStringList arguments = batchArguments(Target::local(path), selection, QString());
-    arguments.resize(arguments.size() - 2); // the PDF is each run's own
+    const qsizetype pdf = arguments.indexOf(QStringLiteral("--pdf"));
+    arguments.remove(pdf, 2); // the PDF is each run's own
     std::printf("\n#### %s\n\n", qPrintable(label));
     std::printf("| reports at once | all finished (median) | reports per second | slowest run (median) | slowest run (worst) |\n");
     std::printf("|---:|---:|---:|---:|---:|\n");
@@ -257,7 +265,10 @@ int main(int argc, char** argv)
         main.show();
         main.connect(Target::local(o.path));
         const Selection selection = main.tick(reportCompanies, reportReferrals, reportFrom(), reportTo());
-        windowTable(o, main);
+        if (!o.desktopsOnly)
+            windowTable(o, main);
+        if (o.windowOnly)
+            return 0;
         desktopsTable(o, selection, "Many desktops: the server's default page cache", o.path, scratch.path());
         if (o.buffers > 0) {
             const QString copy = copyWithBuffers(o.path, o.buffers);
