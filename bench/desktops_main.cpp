@@ -108,25 +108,36 @@ Group runTogether(const QString& program, const QStringList& arguments, const QS
     return g;
 }
 
-void desktopsTable(const Options& o, const Selection& selection, const QString& label, const QString& path,
+// The batch reports at once on each database in turn, round by round, so a load that comes
+// and goes on a shared machine falls on both alike.
+void desktopsTable(const Options& o, const Selection& selection, const std::vector<std::pair<QString, QString>>& databases,
                    const QString& scratch)
 {
-    QStringList arguments = batchArguments(Target::local(path), selection, QString());
-    const qsizetype pdf = arguments.indexOf(QStringLiteral("--pdf"));
-    arguments.remove(pdf, 2); // the PDF is each run's own
-    std::printf("\n#### %s\n\n", qPrintable(label));
-    std::printf("| reports at once | all finished (median) | reports per second | slowest run (median) | slowest run (worst) |\n");
-    std::printf("|---:|---:|---:|---:|---:|\n");
-    runTogether(o.program, arguments, scratch + "/warm", 1); // the server's cache and the program's files
+    std::vector<QStringList> arguments;
+    std::printf("\n#### Many desktops: batch reports started at once\n\n| reports at once |");
+    for (const auto& [label, path] : databases) {
+        QStringList a = batchArguments(Target::local(path), selection, QString());
+        a.remove(a.indexOf(QStringLiteral("--pdf")), 2); // the PDF is each run's own
+        arguments.push_back(a);
+        runTogether(o.program, a, scratch + "/warm", 1); // the server's cache and the program's files
+        std::printf(" %s: all finished | reports per second | slowest run |", qPrintable(label));
+    }
+    std::printf("\n|---:|");
+    for (size_t d = 0; d < databases.size(); ++d)
+        std::printf("---:|---:|---:|");
+    std::printf("\n");
     for (int count : {1, 2, 4, 8}) {
-        Samples wall, slowest;
-        for (int r = 0; r < o.rounds; ++r) {
-            const Group g = runTogether(o.program, arguments, scratch + "/r", count);
-            wall.add(g.wall);
-            slowest.add(g.slowest);
-        }
-        std::printf("| %d | %.2f s | %.2f | %.2f s | %.2f s |\n", count, wall.median(), count / wall.median(),
-                    slowest.median(), slowest.quantile(1.0));
+        std::vector<Samples> wall(databases.size()), slowest(databases.size());
+        for (int r = 0; r < o.rounds; ++r)
+            for (size_t d = 0; d < databases.size(); ++d) {
+                const Group g = runTogether(o.program, arguments[d], scratch + "/r", count);
+                wall[d].add(g.wall);
+                slowest[d].add(g.slowest);
+            }
+        std::printf("| %d |", count);
+        for (size_t d = 0; d < databases.size(); ++d)
+            std::printf(" %.2f s | %.2f | %.2f s |", wall[d].median(), count / wall[d].median(), slowest[d].median());
+        std::printf("\n");
         std::fflush(stdout);
     }
 }
@@ -269,14 +280,15 @@ int main(int argc, char** argv)
             windowTable(o, main);
         if (o.windowOnly)
             return 0;
-        desktopsTable(o, selection, "Many desktops: the server's default page cache", o.path, scratch.path());
+        std::vector<std::pair<QString, QString>> databases{{QStringLiteral("server's default cache"), o.path}};
+        QString copy;
         if (o.buffers > 0) {
-            const QString copy = copyWithBuffers(o.path, o.buffers);
-            desktopsTable(o, selection,
-                          qPrintable(QStringLiteral("Many desktops: a page cache of %1 pages (gfix -buffers)").arg(o.buffers)),
-                          copy, scratch.path());
-            QFile::remove(copy);
+            copy = copyWithBuffers(o.path, o.buffers);
+            databases.push_back({QStringLiteral("%1 pages").arg(o.buffers), copy});
         }
+        desktopsTable(o, selection, databases, scratch.path());
+        if (!copy.isEmpty())
+            QFile::remove(copy);
     } catch (const Error& e) {
         std::fprintf(stderr, "bench-desktops: %s\n", qPrintable(e.message()));
         return 1;
