@@ -53,7 +53,22 @@ void TfrmMain::buildLayout()
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildHeading(client));
 
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    column->addLayout(body, 1);
+    body->addWidget(buildPages(client), 1);
+    body->addWidget(buildMemo(client));
+    setCentralWidget(client);
+
+    buildStatusBar();
+    resize(609, 400);
+}
+
+QWidget* TfrmMain::buildHeading(QWidget* client)
+{
     Panel1 = new QWidget(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(41);
@@ -63,13 +78,12 @@ void TfrmMain::buildLayout()
                                Panel1);
     Panel1Caption->setAlignment(Qt::AlignCenter);
     heading->addWidget(Panel1Caption);
-    column->addWidget(Panel1);
+    return Panel1;
+}
 
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    column->addLayout(body, 1);
-
+// The four pages above the navigation buttons.
+QWidget* TfrmMain::buildPages(QWidget* client)
+{
     Panel3 = new QWidget(client);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto* pageColumn = new QVBoxLayout(Panel3);
@@ -95,6 +109,12 @@ void TfrmMain::buildLayout()
     pageColumn->addWidget(cxPageControl1, 1);
     buildDatePage();
 
+    pageColumn->addWidget(buildButtons());
+    return Panel3;
+}
+
+QWidget* TfrmMain::buildButtons()
+{
     Panel4 = new QWidget(Panel3);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     Panel4->setFixedHeight(41);
@@ -114,9 +134,12 @@ void TfrmMain::buildLayout()
     connect(next, &QPushButton::clicked, this, [this] { guarded([this] { nextClick(); }); });
     connect(back, &QPushButton::clicked, this, [this] { guarded([this] { backClick(); }); });
     connect(cxButton1, &QPushButton::clicked, this, [this] { guarded([this] { cxButton1Click(); }); });
-    pageColumn->addWidget(Panel4);
-    body->addWidget(Panel3, 1);
+    return Panel4;
+}
 
+// The guidance memo on the right.
+QWidget* TfrmMain::buildMemo(QWidget* client)
+{
     Panel2 = new QWidget(client);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedWidth(185);
@@ -128,10 +151,11 @@ void TfrmMain::buildLayout()
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setFocusPolicy(Qt::NoFocus);
     memoColumn->addWidget(Memo1);
-    body->addWidget(Panel2);
+    return Panel2;
+}
 
-    setCentralWidget(client);
-
+void TfrmMain::buildStatusBar()
+{
     sb = new QStatusBar(this);
     sb->setObjectName(QStringLiteral("sb"));
     sb->setFixedHeight(20);
@@ -140,8 +164,6 @@ void TfrmMain::buildLayout()
     sbPanel0->setContentsMargins(4, 0, 4, 0);
     sb->addWidget(sbPanel0, 1);
     setStatusBar(sb);
-
-    resize(609, 400);
 }
 
 void TfrmMain::buildDatePage()

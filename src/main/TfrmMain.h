@@ -104,6 +104,11 @@ protected:
 
 private:
     void buildLayout();
+    QWidget* buildHeading(QWidget* client);
+    QWidget* buildPages(QWidget* client);
+    QWidget* buildButtons();
+    QWidget* buildMemo(QWidget* client);
+    void buildStatusBar();
     void buildDatePage();
     void buildGrids();
     void buildTabOrder();

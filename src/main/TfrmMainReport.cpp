@@ -2,10 +2,12 @@
 // previews the statistics for them.
 #include "main/TfrmMain.h"
 
+#include "platform/app/BusyCursor.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TickGrid.h"
 #include "platform/firebird/Database.h"
+#include "report/Selection.h"
 #include "report/SelectionCriteria.h"
 #include "report/StatementRunner.h"
 #include "report/TfrmReport.h"
@@ -30,6 +32,17 @@ void gatherReferrals(const TickGrid& grid, const QString& tickColumnName, QStrin
             into << criteria::textOf(grid.model()->value(r, referral));
 }
 
+// One report holder, created without an owner and released here, whatever happens; the
+// hourglass is back to the default pointer before the holder goes.
+void previewReport(fb::Database& db, const Selection& selection)
+{
+    std::unique_ptr<TfrmReport> holder;
+    const BusyCursor busy;
+    holder = std::make_unique<TfrmReport>(db, seams().regional->settings());
+    holder->setSelection(selection);
+    holder->preview();
+}
+
 } // namespace
 
 void TfrmMain::cxButton1Click()
@@ -39,7 +52,7 @@ void TfrmMain::cxButton1Click()
     CompanyNumbers->clear();
     GPReferrals->clear();
     ConsultantReferrals->clear();
-    QString names;
+    Selection selection;
 
     const TickListModel& companies = *Ins->model();
     const int selected = companies.columnIndex(QStringLiteral("Selected"));
@@ -49,37 +62,26 @@ void TfrmMain::cxButton1Click()
         if (!ticked(*Ins, r, selected))
             continue;
         CompanyNumbers->append(companies.value(r, number).toInt());
-        names = names + criteria::textOf(companies.value(r, name)) + QLatin1Char(' ');
+        selection.companyNames << criteria::textOf(companies.value(r, name));
     }
     gatherReferrals(*GPGrid, QStringLiteral("SelectedGP"), *GPReferrals);
     gatherReferrals(*ConsGrid, QStringLiteral("SelectedCons"), *ConsultantReferrals);
+    selection.companyNumbers = *CompanyNumbers;
+    selection.gpReferrals = *GPReferrals;
+    selection.consultantReferrals = *ConsultantReferrals;
+    selection.periodStart = StartDate->date();
+    selection.periodEnd = Enddate->date();
 
-    const QString companyInList = criteria::inList(criteria::companyEntries(*CompanyNumbers));
-    const QString gpInList = criteria::inList(criteria::referralEntries(*GPReferrals));
-    const QString consultantInList = criteria::inList(criteria::referralEntries(*ConsultantReferrals));
-
-    seams().cursor->setHourglass();
-    auto holder = std::make_unique<TfrmReport>(*DB, seams().regional->settings()); // no owner: released below, whatever happens
     try {
-        holder->CompanyInList = companyInList;
-        holder->GPInList = gpInList;
-        holder->ConsultantInList = consultantInList;
-        holder->CompanyNames = names;
-        holder->PeriodStart = QDateTime(StartDate->date(), QTime(0, 0));
-        holder->PeriodEnd = QDateTime(Enddate->date(), QTime(0, 0));
-        holder->preview();
+        previewReport(*DB, selection);
     } catch (const RunCancelled&) {
         // Cancelled by the user: as if Report had not been pressed.
     } catch (...) {
-        seams().cursor->setDefault();
-        holder.reset();
         // The status bar must not go on saying "Connected to" a server that has dropped us.
         if (DB->connectionLost())
             setStatusText(QStringLiteral("Not Connected"));
         throw;
     }
-    seams().cursor->setDefault();
-    holder.reset();
 }
 
 } // namespace quorvel

@@ -4,9 +4,9 @@ namespace quorvel {
 
 namespace {
 
-long double sumOrZero(const std::optional<long double>& sum)
+long double sumOrZero(const Sum& sum)
 {
-    return sum.value_or(0.0L);
+    return sum.value.value_or(0.0L);
 }
 
 // A share of the practice's treatments, in per cent. Counts are divided in extended

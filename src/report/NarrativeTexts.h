@@ -7,22 +7,45 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <utility>
 
 namespace quorvel {
+
+// A sum of charges as the server gave it: null when it is over no rows. The texts compute
+// with its value; the batch report's JSON keeps the exact decimal text of an exact numeric.
+struct Sum {
+    Sum() = default;
+    Sum(std::nullopt_t) {}
+    Sum(long double v) : value(v) {}
+    Sum(std::optional<long double> v) : value(v) {}
+    Sum(long double v, QString exactText) : value(v), exact(std::move(exactText)) {}
+
+    std::optional<long double> value;
+    QString exact; // empty for null and for a floating-point column
+};
 
 // The single row of a statistics query for a group of treatments (IBQuery1..3).
 struct StatisticsRow {
     qint64 num = 0;
-    std::optional<long double> subtotal;
+    Sum subtotal;
     qint64 numAccounts = 0;
 };
 
 // The single row of the whole-practice query (IBQuery4).
 struct PracticeRow {
     qint64 num = 0;
-    std::optional<long double> valueAll;
+    Sum valueAll;
     qint64 numIns = 0;
-    std::optional<long double> valueIns;
+    Sum valueIns;
+};
+
+// Every figure of one generation of the report: the print steps and the batch report's JSON
+// read them alike.
+struct ReportFigures {
+    StatisticsRow companies; // IBQuery1
+    StatisticsRow gp;        // IBQuery2
+    StatisticsRow consultant; // IBQuery3
+    PracticeRow practice;    // IBQuery4
 };
 
 // The texts the report's print steps compose. A null sum reads as 0. When the period holds

@@ -31,6 +31,14 @@ QStringList referralEntries(const QStringList& values)
     return entries;
 }
 
+QString namesText(const QStringList& names)
+{
+    QString text;
+    for (const QString& name : names)
+        text = text + name + QLatin1Char(' ');
+    return text;
+}
+
 QString textOf(const QVariant& value)
 {
     if (value.isNull())

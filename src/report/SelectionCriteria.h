@@ -17,6 +17,10 @@ QStringList companyEntries(const QList<qint32>& numbers);
 // The IN-list entries of referral values: each in single quotes, inner quotes doubled.
 QStringList referralEntries(const QStringList& values);
 
+// The names text of the report: each name followed by one space (character 32), the last
+// one included; empty for no names.
+QString namesText(const QStringList& names);
+
 // A grid value read as text. A null value cannot be: it raises the conversion message
 // the user sees ("Could not convert variant of type (Null) into type (String)").
 QString textOf(const QVariant& value);

@@ -6,6 +6,7 @@
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/Report.h"
 #include "report/NarrativeTexts.h"
+#include "report/Selection.h"
 #include "report/StatementRunner.h"
 #include "report/StatisticsStatements.h"
 
@@ -50,6 +51,16 @@ TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(
 }
 
 TfrmReport::~TfrmReport() = default;
+
+void TfrmReport::setSelection(const Selection& selection)
+{
+    CompanyInList = selection.companyInList();
+    GPInList = selection.gpInList();
+    ConsultantInList = selection.consultantInList();
+    CompanyNames = selection.companyNamesText();
+    PeriodStart = QDateTime(selection.periodStart, QTime(0, 0));
+    PeriodEnd = QDateTime(selection.periodEnd, QTime(0, 0));
+}
 
 fb::Field& TfrmReport::IBQuery1NUM() const { return IBQuery1->fieldByName(QStringLiteral("NUM")); }
 fb::Field& TfrmReport::IBQuery1SUBTOTAL() const { return IBQuery1->fieldByName(QStringLiteral("SUBTOTAL")); }

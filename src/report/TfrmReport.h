@@ -20,7 +20,9 @@ class PageStore;
 class Report;
 class ReportDataset;
 } // namespace reporting
-struct PracticeRow;
+struct ReportFigures;
+struct Selection;
+struct StatisticsRow;
 class StatementRunner;
 
 // The report holder: one per report. It carries the selection, the four statistics
@@ -33,7 +35,10 @@ public:
     TfrmReport(const TfrmReport&) = delete;
     TfrmReport& operator=(const TfrmReport&) = delete;
 
-    // The selection, set by the Report step before the preview starts
+    // The request, before the preview starts: sets the six fields below from it.
+    void setSelection(const Selection& selection);
+
+    // The selection as the statements and the print steps read it
     QDateTime PeriodStart;
     QDateTime PeriodEnd;
     QString CompanyInList;
@@ -85,14 +90,14 @@ public:
     // Lays the report out once, as printing would, into `store` (the batch report).
     void generate(reporting::PageStore& store);
 
-    // The current rows as the print steps read them.
-    PracticeRow practiceRow() const;
-    QString subtotalText(fb::Query& query) const;
+    // The figures of the four current rows, as the print steps and the batch report read them.
+    ReportFigures figures() const;
 
     const RegionalSettings& regional() const { return regional_; }
 
 private:
     void defineReport();
+    QString average(StatisticsRow ReportFigures::*group) const;
     RegionalSettings regional_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
     std::unique_ptr<StatementRunner> runner_; // runs the before-print step's statements

@@ -8,6 +8,7 @@
 #include "platform/reporting/Painter.h"
 #include "platform/reporting/Preview.h"
 #include "platform/reporting/Report.h"
+#include "report/NarrativeTexts.h"
 #include "report/ReportLayout.h"
 
 #include <utility>
@@ -51,10 +52,13 @@ void TfrmReport::defineReport()
     auto step = [this](void (TfrmReport::*handler)(QString&)) {
         return [this, handler](QString& value) { (this->*handler)(value); };
     };
-    auto count = [](fb::Query& q, const char* column) {
-        return [&q, column] { return q.fieldByName(QString::fromLatin1(column)).asString(); };
+    using Group = StatisticsRow ReportFigures::*;
+    auto count = [this](Group group, qint64 StatisticsRow::*column) {
+        return [this, group, column] { return formatCount((figures().*group).*column); };
     };
-    auto money = [this](fb::Query& q) { return [this, &q] { return subtotalText(q); }; };
+    auto money = [this](Group group) {
+        return [this, group] { return moneyFieldText((figures().*group).subtotal.value, regional_); };
+    };
 
     reporting::Band title = titleBandLayout();
     element(title, "QRLabel11").onPrint = step(&TfrmReport::QRLabel11Print);
@@ -63,11 +67,15 @@ void TfrmReport::defineReport()
 
     reporting::Band detail = detailBandLayout();
     const std::pair<const char*, std::function<QString()>> sources[] = {
-        {"QRDBText1", count(*IBQuery1, "NUM")}, {"QRDBText2", count(*IBQuery1, "NUMACCOUNTS")},
-        {"QRDBText3", money(*IBQuery1)},        {"QRDBText4", count(*IBQuery2, "NUM")},
-        {"QRDBText5", count(*IBQuery2, "NUMACCOUNTS")}, {"QRDBText6", money(*IBQuery2)},
-        {"QRDBText7", count(*IBQuery3, "NUM")}, {"QRDBText8", count(*IBQuery3, "NUMACCOUNTS")},
-        {"QRDBText9", money(*IBQuery3)},
+        {"QRDBText1", count(&ReportFigures::companies, &StatisticsRow::num)},
+        {"QRDBText2", count(&ReportFigures::companies, &StatisticsRow::numAccounts)},
+        {"QRDBText3", money(&ReportFigures::companies)},
+        {"QRDBText4", count(&ReportFigures::gp, &StatisticsRow::num)},
+        {"QRDBText5", count(&ReportFigures::gp, &StatisticsRow::numAccounts)},
+        {"QRDBText6", money(&ReportFigures::gp)},
+        {"QRDBText7", count(&ReportFigures::consultant, &StatisticsRow::num)},
+        {"QRDBText8", count(&ReportFigures::consultant, &StatisticsRow::numAccounts)},
+        {"QRDBText9", money(&ReportFigures::consultant)},
     };
     for (const auto& [name, source] : sources)
         element(detail, name).dataText = source;

@@ -7,11 +7,14 @@
 namespace quorvel {
 namespace {
 
-std::optional<long double> sum(const fb::Field& field)
+Sum sum(const fb::Field& field)
 {
     if (field.isNull())
-        return std::nullopt;
-    return field.asFloat();
+        return {};
+    qint64 mantissa = 0;
+    int scale = 0;
+    // An exact numeric's text keeps every digit, which the long double may not.
+    return {field.asFloat(), field.exactDecimal(mantissa, scale) ? field.asString() : QString()};
 }
 
 StatisticsRow statisticsRow(fb::Query& query)
@@ -22,31 +25,28 @@ StatisticsRow statisticsRow(fb::Query& query)
 
 } // namespace
 
-PracticeRow TfrmReport::practiceRow() const
+ReportFigures TfrmReport::figures() const
 {
-    return {IBQuery4NUM().asInteger(), sum(IBQuery4VALUEALL()), IBQuery4NUMINS().asInteger(),
-            sum(IBQuery4VALUEINS())};
-}
-
-QString TfrmReport::subtotalText(fb::Query& query) const
-{
-    return moneyFieldText(sum(query.fieldByName(QStringLiteral("SUBTOTAL"))), regional_);
+    return {statisticsRow(*IBQuery1), statisticsRow(*IBQuery2), statisticsRow(*IBQuery3),
+            {IBQuery4NUM().asInteger(), sum(IBQuery4VALUEALL()), IBQuery4NUMINS().asInteger(),
+             sum(IBQuery4VALUEINS())}};
 }
 
 void TfrmReport::QRLabel11Print(QString& value) { value = periodLine(PeriodStart, PeriodEnd, regional_); }
 
-void TfrmReport::QRLabel12Print(QString& value) { value = practiceParagraph(practiceRow(), regional_); }
+void TfrmReport::QRLabel12Print(QString& value) { value = practiceParagraph(figures().practice, regional_); }
 
 void TfrmReport::QRLabel13Print(QString& value)
 {
-    value = selectionParagraph(CompanyNames, IBQuery1NUM().asInteger(), practiceRow(), regional_);
+    const ReportFigures f = figures();
+    value = selectionParagraph(CompanyNames, f.companies.num, f.practice, regional_);
 }
 
 // The averages print blank on any failure, reading a field included.
-static QString average(fb::Query& query, const RegionalSettings& regional)
+QString TfrmReport::average(StatisticsRow ReportFigures::*group) const
 {
     try {
-        return averageText(statisticsRow(query), regional);
+        return averageText(figures().*group, regional_);
     } catch (...) {
         return {};
     }
@@ -55,19 +55,19 @@ static QString average(fb::Query& query, const RegionalSettings& regional)
 void TfrmReport::QRLabel15Print(QString& value)
 {
     value.clear();
-    value = average(*IBQuery1, regional_);
+    value = average(&ReportFigures::companies);
 }
 
 void TfrmReport::QRLabel17Print(QString& value)
 {
     value.clear();
-    value = average(*IBQuery2, regional_);
+    value = average(&ReportFigures::gp);
 }
 
 void TfrmReport::QRLabel19Print(QString& value)
 {
     value.clear();
-    value = average(*IBQuery3, regional_);
+    value = average(&ReportFigures::consultant);
 }
 
 // The value fields print their money text as it is.

@@ -1,6 +1,10 @@
-// The selection criteria: IN-list texts and the conversion of a null value.
+// The selection criteria: IN-list texts, the conversion of a null value, and the one request
+// that hands them to the report holder.
 #include "platform/core/Error.h"
+#include "platform/firebird/Database.h"
+#include "report/Selection.h"
 #include "report/SelectionCriteria.h"
+#include "report/TfrmReport.h"
 
 #include <QtTest>
 
@@ -55,6 +59,44 @@ private slots:
         } catch (const Error& e) {
             QCOMPARE(e.message(), QStringLiteral("Could not convert variant of type (Null) into type (String)"));
         }
+    }
+
+    void namesText_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no company: empty") << QStringList{} << "";
+        QTest::newRow("one name: its space after it") << QStringList{"North Care"} << "North Care ";
+        QTest::newRow("two names in the order given") << QStringList{"North Care", "South Mutual"}
+                                                     << "North Care South Mutual ";
+        QTest::newRow("an empty name still gives its space") << QStringList{"", "A"} << " A ";
+    }
+    void namesText()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, text);
+        QCOMPARE(criteria::namesText(names), text);
+    }
+
+    // One call sets the six fields that the statements and the print steps read.
+    void selectionReachesTheHolder()
+    {
+        Selection selection;
+        selection.periodStart = QDate(2008, 3, 1);
+        selection.periodEnd = QDate(2008, 3, 31);
+        selection.companyNumbers = {24, 23};
+        selection.companyNames = {QStringLiteral("North Care"), QStringLiteral("South Mutual")};
+        selection.gpReferrals = {QStringLiteral("GP"), QStringLiteral("O'Neill")};
+
+        fb::Database db; // never opened: handing over the request asks the server nothing
+        TfrmReport holder(db, RegionalSettings{});
+        holder.setSelection(selection);
+        QCOMPARE(holder.CompanyInList, QStringLiteral("(24,23)"));
+        QCOMPARE(holder.GPInList, QStringLiteral("('GP','O''Neill')"));
+        QCOMPARE(holder.ConsultantInList, QStringLiteral(")"));
+        QCOMPARE(holder.CompanyNames, QStringLiteral("North Care South Mutual "));
+        QCOMPARE(holder.PeriodStart, QDateTime(QDate(2008, 3, 1), QTime(0, 0)));
+        QCOMPARE(holder.PeriodEnd, QDateTime(QDate(2008, 3, 31), QTime(0, 0)));
     }
 };
 

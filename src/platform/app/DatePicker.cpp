@@ -172,56 +172,8 @@ void DatePicker::keyPressEvent(QKeyEvent* event)
         showEntry();
         return;
     }
-    const bool alt = event->modifiers() & Qt::AltModifier;
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        entry_.moveTo(entry_.current() + (event->key() == Qt::Key_Left ? -1 : 1));
-        showEntry();
+    if (moveByKey(event) || editByKey(event))
         return;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        entry_.moveTo(event->key() == Qt::Key_Home ? 0 : entry_.sectionCount() - 1);
-        showEntry();
-        return;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        if (alt && event->key() == Qt::Key_Down)
-            showCalendar();
-        else if (!alt)
-            step(event->key() == Qt::Key_Up ? 1 : -1);
-        return;
-    case Qt::Key_F4:
-        showCalendar();
-        return;
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        entry_.erase();
-        showEntry();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        commit();
-        showEntry();
-        event->ignore(); // a dialog's default button still hears Enter
-        return;
-    case Qt::Key_Escape:
-        if (entry_.edited()) {
-            const int section = entry_.current();
-            entry_.start(date_);
-            entry_.moveTo(section);
-            showEntry();
-            return;
-        }
-        event->ignore();
-        return;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        event->ignore(); // focus moves on; leaving takes the entry
-        return;
-    default:
-        break;
-    }
     if (isSeparatorKey(event)) {
         if (entry_.typeSeparator())
             commit();
@@ -233,6 +185,68 @@ void DatePicker::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->ignore(); // nothing else edits the date
+}
+
+bool DatePicker::moveByKey(QKeyEvent* event)
+{
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        entry_.moveTo(entry_.current() + (event->key() == Qt::Key_Left ? -1 : 1));
+        showEntry();
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        entry_.moveTo(event->key() == Qt::Key_Home ? 0 : entry_.sectionCount() - 1);
+        showEntry();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (alt && event->key() == Qt::Key_Down)
+            showCalendar();
+        else if (!alt)
+            step(event->key() == Qt::Key_Up ? 1 : -1);
+        return true;
+    case Qt::Key_F4:
+        showCalendar();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DatePicker::editByKey(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        entry_.erase();
+        showEntry();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        commit();
+        showEntry();
+        event->ignore(); // a dialog's default button still hears Enter
+        return true;
+    case Qt::Key_Escape:
+        if (entry_.edited()) {
+            const int section = entry_.current();
+            entry_.start(date_);
+            entry_.moveTo(section);
+            showEntry();
+            return true;
+        }
+        event->ignore();
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        event->ignore(); // focus moves on; leaving takes the entry
+        return true;
+    default:
+        return false;
+    }
 }
 
 void DatePicker::focusInEvent(QFocusEvent* event)

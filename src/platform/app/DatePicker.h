@@ -63,6 +63,10 @@ private:
     void showDate();          // the date alone, in the display format
     void showEntry();         // the entry, its current section selected
     void step(int delta);     // Up and Down on the current section
+    // The keys that move between the sections, step the date or open the calendar; and the
+    // keys that erase, take or undo the entry. False for any other key.
+    bool moveByKey(QKeyEvent* event);
+    bool editByKey(QKeyEvent* event);
     void reject(const QString& typed);
     void clearRejection();
 

@@ -158,17 +158,9 @@ QString Database::param(const QString& name) const
 
 bool Database::connected() const { return attachment_ != nullptr; }
 
-void Database::setConnected(bool connect)
+// Attaches with the connection's parameters; the text of every column comes back as its bytes.
+void Database::attachDatabase(Attachment& attachment) const
 {
-    if (connect == connected())
-        return;
-    if (!connect) {
-        disconnect(true);
-        return;
-    }
-    if (name_.isEmpty())
-        throw Error(QStringLiteral("Database name is missing"));
-    auto attachment = std::make_unique<Attachment>();
     call([&](ThrowStatusWrapper* status) {
         IXpbBuilder* builder = util()->getXpbBuilder(status, IXpbBuilder::DPB, nullptr, 0);
         struct Dispose {
@@ -188,15 +180,19 @@ void Database::setConnected(bool connect)
             builder->insertInt(status, isc_dpb_connect_timeout, timeout);
         const QByteArray file = name_.toLocal8Bit();
         Ref<IProvider> provider(master()->getDispatcher());
-        attachment->handle = Ref<IAttachment>(provider->attachDatabase(
+        attachment.handle = Ref<IAttachment>(provider->attachDatabase(
             status, file.constData(), builder->getBufferLength(status), builder->getBuffer(status)));
         return 0;
     });
+}
+
+void Database::readCharacterSet(const Attachment& attachment)
+{
     // The database's own character set decides how statements are sent.
     call([&](ThrowStatusWrapper* status) {
-        Ref<ITransaction> t(attachment->handle->startTransaction(status, 0, nullptr));
+        Ref<ITransaction> t(attachment.handle->startTransaction(status, 0, nullptr));
         Ref<IMessageMetadata> meta;
-        Ref<IResultSet> rs(attachment->handle->openCursor(
+        Ref<IResultSet> rs(attachment.handle->openCursor(
             status, t.get(), 0, "select cast(rdb$character_set_name as char(31)) from rdb$database", 3, nullptr,
             nullptr, nullptr, nullptr, 0));
         meta = Ref<IMessageMetadata>(rs->getMetadata(status));
@@ -213,6 +209,21 @@ void Database::setConnected(bool connect)
         t.forget();
         return 0;
     });
+}
+
+void Database::setConnected(bool connect)
+{
+    if (connect == connected())
+        return;
+    if (!connect) {
+        disconnect(true);
+        return;
+    }
+    if (name_.isEmpty())
+        throw Error(QStringLiteral("Database name is missing"));
+    auto attachment = std::make_unique<Attachment>();
+    attachDatabase(*attachment);
+    readCharacterSet(*attachment);
     {
         const std::lock_guard lock(attachmentLock_);
         attachment_ = std::move(attachment);

@@ -82,6 +82,8 @@ public:
     void detach(Query* q);
 
 private:
+    void attachDatabase(Attachment& attachment) const;
+    void readCharacterSet(const Attachment& attachment); // and keeps it
     void ensureClosed() const;
     void disconnect(bool runHooks);
 

@@ -44,7 +44,16 @@ PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget*
     setCentralWidget(preview_);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this, &PreviewWindow::paintPreview);
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updateStatus);
+    buildToolBar();
 
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("pageStatus"));
+    statusBar()->addWidget(status_);
+    resize(900, 700);
+}
+
+void PreviewWindow::buildToolBar()
+{
     QToolBar* bar = addToolBar(tr("Preview"));
     bar->setObjectName(QStringLiteral("previewToolBar"));
     bar->setMovable(false);
@@ -91,11 +100,6 @@ PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget*
     add(SaveAsPdf, tr("Save as PDF"), "save-pdf", {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { saveAsPdf(); });
     bar->addSeparator();
     add(Close, tr("Close"), "close", {QKeySequence(Qt::Key_Escape)}, [this] { close(); });
-
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("pageStatus"));
-    statusBar()->addWidget(status_);
-    resize(900, 700);
 }
 
 PreviewWindow::~PreviewWindow() = default;

@@ -65,6 +65,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildToolBar();
     void paintPreview(QPrinter* printer);
     void goToPage(int page);
     void updateStatus();
