@@ -23,6 +23,7 @@
 #include <QtTest>
 
 using namespace quorvel;
+using test::recordOf;
 
 namespace {
 
@@ -42,28 +43,12 @@ const char* const slowPatper =
     "where (select slow from slow_scan) = 0 or (select count(*) from rdb$fields a, rdb$fields b, "
     "rdb$fields c, (select first 8 1 x from rdb$fields) d) > 0;\n";
 
-reporting::PreviewWindow* previewWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* preview = qobject_cast<reporting::PreviewWindow*>(w); preview && preview->isVisible())
-            return preview;
-    return nullptr;
-}
-
 ProgressWindow* progressWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* progress = qobject_cast<ProgressWindow*>(w); progress && progress->isVisible())
             return progress;
     return nullptr;
-}
-
-int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
-{
-    for (int r = 0; r < grid->recordCount(); ++r)
-        if (grid->value(r, column) == value)
-            return r;
-    return -1;
 }
 
 // Runs `step` once the condition holds, looking every 20 ms.
@@ -98,10 +83,12 @@ class LongReportTest : public QObject {
         return at < 0 ? -1 : out.mid(at + 8).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
     }
 
-    // Logs in, ticks two companies, three GPs and two consultants, the first quarter of 2024,
+    // Shows the wizard, logs in, ticks two companies, three GPs and two consultants, the first quarter of 2024,
     // and goes to the last page, where Report is.
     void prepare(TfrmMain& w)
     {
+        w.FirstActivate = false; // logged in here, not through the chooser
+        w.show();
         w.Connect(QStringLiteral("LOCALHOST"), path_, test::firebirdUser(), test::firebirdPassword());
         w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 23), 2);
         w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 24), 2);
@@ -119,11 +106,11 @@ class LongReportTest : public QObject {
     static QMap<QString, QString> report(TfrmMain& w)
     {
         QMap<QString, QString> texts;
-        when([] { return previewWindow() && previewWindow()->previewWidget()->pageCount() > 0; },
+        when([] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
              [&] {
                  test::CloseLeftovers guard;
-                 texts = test::printedTexts(previewWindow()->store().pages[0]);
-                 previewWindow()->close();
+                 texts = test::printedTexts(test::shownPreview()->store().pages[0]);
+                 test::shownPreview()->close();
              });
         QTest::mouseClick(w.cxButton1, Qt::LeftButton);
         return texts;
@@ -168,8 +155,6 @@ private slots:
         QFETCH(bool, byKey);
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
-        w.FirstActivate = false; // logged in below, not through the chooser
-        w.show();
         prepare(w);
         setSlow(true);
 
@@ -198,7 +183,7 @@ private slots:
         QCOMPARE(runningBefore, 1);
         QCOMPARE(runningAfter, 0);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
-        QVERIFY(!previewWindow());
+        QVERIFY(!test::shownPreview());
         QVERIFY(!progressWindow());
         QCOMPARE(test::openTopLevelWindows().size(), 1); // the wizard alone
         QVERIFY(!fakes.cursor.hourglass);
@@ -219,8 +204,6 @@ private slots:
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
-        w.FirstActivate = false; // logged in below, not through the chooser
-        w.show();
         prepare(w);
         setSlow(true);
 
@@ -252,7 +235,7 @@ private slots:
         QVERIFY(wizardOpen);
         QVERIFY(w.isVisible());
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
-        QVERIFY(!previewWindow());
+        QVERIFY(!test::shownPreview());
         w.close();
         QVERIFY(!w.isVisible()); // once the run is over, closing works again
     }
@@ -263,8 +246,6 @@ private slots:
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
-        w.FirstActivate = false; // logged in below, not through the chooser
-        w.show();
         prepare(w);
         QTemporaryDir out;
         QPrinter printer(QPrinter::HighResolution);
@@ -273,10 +254,10 @@ private slots:
 
         bool cancelled = false;
         int pagesAfter = -1;
-        when([] { return previewWindow() && previewWindow()->previewWidget()->pageCount() > 0; },
+        when([] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
              [&] {
                  test::CloseLeftovers guard;
-                 reporting::PreviewWindow* preview = previewWindow();
+                 reporting::PreviewWindow* preview = test::shownPreview();
                  preview->setPrinterForTesting(&printer);
                  setSlow(true);
                  QTimer::singleShot(700, [&] {
