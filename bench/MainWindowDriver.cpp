@@ -145,10 +145,13 @@ double MainWindowDriver::reportToFirstPage()
 {
     Stopwatch watch;
     double seconds = -1;
-    // Looks at every turn of the event loop, including those the generation makes between
-    // pages, so the first page is seen as soon as the preview has it.
+    // Looks every millisecond, also at the turns of the event loop the generation makes
+    // between pages, so the first page is seen as soon as the preview has it. Not at every
+    // turn (interval 0): while the statements run on their own thread the event loop is
+    // idle, and a zero timer would keep a core busy that the server needs.
     QTimer look;
-    look.setInterval(0);
+    look.setInterval(1);
+    look.setTimerType(Qt::PreciseTimer);
     QObject::connect(&look, &QTimer::timeout, [&] {
         reporting::PreviewWindow* preview = openPreview();
         if (!preview || preview->previewWidget()->pageCount() == 0)

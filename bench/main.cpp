@@ -10,6 +10,7 @@
 //
 // With --isql-script, writes the same statements for the database at PATH as an isql
 // script that shows their plans and the server's times, for looking at indexes.
+#include "BatchArguments.h"
 #include "BeforePrintDriver.h"
 #include "ChildProcess.h"
 #include "IsqlScript.h"
@@ -137,21 +138,6 @@ void writeSettings(const QString& configHome, const Target& target)
                                   "\"Current Database\"=\"%1\"\r\n\"Server\"=\"%2\"\r\n")
                        .arg(target.path, target.server)
                        .toUtf8());
-}
-
-QStringList batchArguments(const Target& target, const Selection& s, const QString& pdf)
-{
-    QStringList a{QStringLiteral("--database"), target.connectString(),
-                  QStringLiteral("--from"),     s.from.toString(Qt::ISODate),
-                  QStringLiteral("--to"),       s.to.toString(Qt::ISODate),
-                  QStringLiteral("--pdf"),      pdf};
-    for (qint32 c : s.companies)
-        a << QStringLiteral("--company") << QString::number(c);
-    for (const QString& r : s.gpReferrals)
-        a << QStringLiteral("--gp-referral") << r;
-    for (const QString& r : s.consultantReferrals)
-        a << QStringLiteral("--consultant-referral") << r;
-    return a;
 }
 
 void writeIsqlScript(const QString& path)

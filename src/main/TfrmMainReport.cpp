@@ -9,6 +9,7 @@
 #include "platform/firebird/Database.h"
 #include "report/Selection.h"
 #include "report/SelectionCriteria.h"
+#include "report/StatementRunner.h"
 #include "report/TfrmReport.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,8 @@ void previewReport(fb::Database& db, const Selection& selection, const std::func
 
 void TfrmMain::cxButton1Click()
 {
+    if (StatementRunner::busy())
+        return; // a report is being prepared: its progress window has the user's attention
     CompanyNumbers->clear();
     GPReferrals->clear();
     ConsultantReferrals->clear();
@@ -75,6 +78,8 @@ void TfrmMain::cxButton1Click()
     rememberSelection();
     try {
         previewReport(*DB, selection, [this](TfrmReport& holder) { prepareSelectionPage(holder); });
+    } catch (const RunCancelled&) {
+        // Cancelled by the user: as if Report had not been pressed.
     } catch (...) {
         // The status bar must not go on saying "Connected to" a server that has dropped us.
         if (DB->connectionLost()) {

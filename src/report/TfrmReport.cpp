@@ -7,6 +7,7 @@
 #include "platform/reporting/Report.h"
 #include "report/NarrativeTexts.h"
 #include "report/Selection.h"
+#include "report/StatementRunner.h"
 #include "report/StatisticsStatements.h"
 
 namespace quorvel {
@@ -45,6 +46,8 @@ TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(
     IBQuery4->setSql(statements::wholePractice);
 
     defineReport();
+    runner_ = std::make_unique<StatementRunner>(db);
+    QuickRep1->stopBeforePrint = [this] { runner_->cancel(); };
 }
 
 TfrmReport::~TfrmReport() = default;
@@ -74,32 +77,38 @@ fb::Field& TfrmReport::IBQuery4VALUEALL() const { return IBQuery4->fieldByName(Q
 fb::Field& TfrmReport::IBQuery4NUMINS() const { return IBQuery4->fieldByName(QStringLiteral("NUMINS")); }
 fb::Field& TfrmReport::IBQuery4VALUEINS() const { return IBQuery4->fieldByName(QStringLiteral("VALUEINS")); }
 
+// The four statements run, in this order and each in its transaction, on the runner's thread,
+// so the windows stay alive and the run can be cancelled.
 void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
 {
     seams().cursor->setDefault();
 
-    IBQuery1->close();
-    IBQuery1->setSql(statements::company(CompanyInList));
-    IBQuery1->param(0).setDateTime(PeriodStart);
-    IBQuery1->param(1).setDateTime(PeriodEnd);
-    IBQuery1->open();
-
-    IBQuery2->close();
-    IBQuery2->setSql(statements::referral(CompanyInList, GPInList));
-    IBQuery2->param(0).setDateTime(PeriodStart);
-    IBQuery2->param(1).setDateTime(PeriodEnd);
-    IBQuery2->open();
-
-    IBQuery3->close();
-    IBQuery3->setSql(statements::referral(CompanyInList, ConsultantInList));
-    IBQuery3->param(0).setDateTime(PeriodStart);
-    IBQuery3->param(1).setDateTime(PeriodEnd);
-    IBQuery3->open();
-
-    IBQuery4->close();
-    IBQuery4->paramByName(QStringLiteral("Date1")).setDateTime(PeriodStart);
-    IBQuery4->paramByName(QStringLiteral("Date2")).setDateTime(PeriodEnd);
-    IBQuery4->open();
+    auto referrals = [this](fb::Query& query, const QString& referralInList) {
+        query.close();
+        query.setSql(statements::referral(CompanyInList, referralInList));
+        query.param(0).setDateTime(PeriodStart);
+        query.param(1).setDateTime(PeriodEnd);
+        query.open();
+    };
+    runner_->run({
+        {QStringLiteral("Counting the selected companies' treatments"),
+         [this] {
+             IBQuery1->close();
+             IBQuery1->setSql(statements::company(CompanyInList));
+             IBQuery1->param(0).setDateTime(PeriodStart);
+             IBQuery1->param(1).setDateTime(PeriodEnd);
+             IBQuery1->open();
+         }},
+        {QStringLiteral("Counting the GP referrals"), [&] { referrals(*IBQuery2, GPInList); }},
+        {QStringLiteral("Counting the consultant referrals"), [&] { referrals(*IBQuery3, ConsultantInList); }},
+        {QStringLiteral("Counting the whole practice"),
+         [this] {
+             IBQuery4->close();
+             IBQuery4->paramByName(QStringLiteral("Date1")).setDateTime(PeriodStart);
+             IBQuery4->paramByName(QStringLiteral("Date2")).setDateTime(PeriodEnd);
+             IBQuery4->open();
+         }},
+    });
 }
 
 void TfrmReport::IBQuery1BeforeOpen(fb::Query&)

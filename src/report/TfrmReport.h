@@ -24,6 +24,7 @@ class ReportDataset;
 struct ReportFigures;
 struct Selection;
 struct StatisticsRow;
+class StatementRunner;
 
 // The report holder: one per report. It carries the selection, the four statistics
 // queries with their transactions, the report definition and its print steps. It is
@@ -103,6 +104,7 @@ private:
     QString average(StatisticsRow ReportFigures::*group) const;
     RegionalSettings regional_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
+    std::unique_ptr<StatementRunner> runner_; // runs the before-print step's statements
 };
 
 } // namespace quorvel

@@ -23,26 +23,7 @@
 #include <QtTest>
 
 using namespace quorvel;
-
-namespace {
-
-reporting::PreviewWindow* previewWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* preview = qobject_cast<reporting::PreviewWindow*>(w); preview && preview->isVisible())
-            return preview;
-    return nullptr;
-}
-
-int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
-{
-    for (int r = 0; r < grid->recordCount(); ++r)
-        if (grid->value(r, column) == value)
-            return r;
-    return -1;
-}
-
-} // namespace
+using test::recordOf;
 
 class EndToEndTest : public QObject {
     Q_OBJECT
@@ -57,7 +38,7 @@ class EndToEndTest : public QObject {
         std::function<void()> look;
         look = [&] {
             test::CloseLeftovers guard;
-            reporting::PreviewWindow* preview = previewWindow();
+            reporting::PreviewWindow* preview = test::shownPreview();
             // The store grows while the report is generated; the preview shows a page once it is finished.
             if (!preview || preview->previewWidget()->pageCount() == 0) {
                 QTimer::singleShot(50, look);
@@ -179,7 +160,7 @@ private slots:
         QCOMPARE(fakes.messages.errors,
                  QStringList{QStringLiteral("Could not convert variant of type (Null) into type (String)")});
         QVERIFY(fakes.cursor.changes.isEmpty());
-        QVERIFY(!previewWindow());
+        QVERIFY(!test::shownPreview());
 
         // Nothing ticked: the server refuses the statement and the window goes on.
         fakes.messages.errors.clear();
@@ -190,7 +171,7 @@ private slots:
         QCOMPARE(fakes.messages.errors.size(), 1);
         QVERIFY2(fakes.messages.errors[0].contains(QStringLiteral("Token unknown")), qPrintable(fakes.messages.errors[0]));
         QVERIFY(!fakes.cursor.hourglass);
-        QVERIFY(!previewWindow());
+        QVERIFY(!test::shownPreview());
         QVERIFY(w.isVisible());
         w.close();
     }

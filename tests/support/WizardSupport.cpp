@@ -1,7 +1,9 @@
 #include "WizardSupport.h"
 
 #include "TestSupport.h"
+#include "platform/app/TickGrid.h"
 #include "platform/core/Error.h"
+#include "platform/reporting/PreviewWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +11,22 @@
 #include <QWidget>
 
 namespace quorvel::test {
+
+reporting::PreviewWindow* shownPreview()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<reporting::PreviewWindow*>(w); preview && preview->isVisible())
+            return preview;
+    return nullptr;
+}
+
+int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
+{
+    for (int r = 0; r < grid->recordCount(); ++r)
+        if (grid->value(r, column) == value)
+            return r;
+    return -1;
+}
 
 CloseLeftovers::~CloseLeftovers()
 {

@@ -4,8 +4,22 @@
 
 #include <QMap>
 #include <QString>
+#include <QVariant>
+
+namespace quorvel {
+class TickGrid;
+namespace reporting {
+class PreviewWindow;
+}
+} // namespace quorvel
 
 namespace quorvel::test {
+
+// The preview window on the screen, or null.
+reporting::PreviewWindow* shownPreview();
+
+// The first record of the grid whose `column` holds `value`, or -1.
+int recordOf(const TickGrid* grid, const QString& column, const QVariant& value);
 
 // Closes, when it goes out of scope, whatever modal window a failed check inside a timer's
 // lambda would leave open (its exec() would never return).

@@ -244,12 +244,18 @@ void PreviewWindow::print()
     // preview goes on showing the pages it had.
     PageStore printed;
     std::exception_ptr failure;
+    bool cancelled = false;
     {
         QProgressDialog progress(tr("Printing the report..."), tr("Cancel"), 0, 0, this);
         progress.setWindowTitle(tr("Printing"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
         progress.show();
+        // Cancel also stops a before-print step that is still waiting for its data.
+        connect(&progress, &QProgressDialog::canceled, &progress, [this] {
+            if (report_ && report_->stopBeforePrint)
+                report_->stopBeforePrint();
+        });
         GenerationHooks hooks;
         hooks.processEvents = [] { QCoreApplication::processEvents(); };
         hooks.cancelled = [&] { return progress.wasCanceled() || !isVisible(); };
@@ -258,7 +264,8 @@ void PreviewWindow::print()
         } catch (...) {
             failure = std::current_exception(); // what was drawn until then still goes out
         }
-        if (!progress.wasCanceled() && isVisible()) {
+        cancelled = progress.wasCanceled() || !isVisible();
+        if (!cancelled) {
             try {
                 printTo(*printer, printed);
             } catch (...) {
@@ -267,7 +274,8 @@ void PreviewWindow::print()
             }
         }
     }
-    if (failure)
+    // A cancelled print ends quietly, whatever the step it stopped threw.
+    if (failure && !cancelled)
         reportFailure(failure);
 }
 

@@ -83,6 +83,9 @@ public:
     // Called at the start of every generation, before any band prints and before the
     // dataset is read. Clearing the flag generates nothing.
     std::function<void(bool& printReport)> beforePrint;
+    // Asks a before-print step that is still running to stop (printing's Cancel); the step
+    // then ends with an exception of its own. Empty when the step cannot be stopped.
+    std::function<void()> stopBeforePrint;
     QList<Band> bands; // any order: the type decides where a band prints
     std::optional<Appendix> appendix;
 

@@ -1,0 +1,297 @@
+// bench-desktops [--rounds N] [--buffers PAGES] [--window-only|--desktops-only] --program EXE PATH
+//
+// Several desktops of one practice on one server, and a long report on one desktop, on the
+// practice database at PATH on the local server:
+// - 1, 2, 4 and 8 batch reports started at once (the one-year report of the other
+//   benchmarks, each a whole process): the time until the last has finished, the reports
+//   per second, and the slowest single run; first on the database as it is (the server's
+//   default page cache), then on a copy whose page cache gfix has set to PAGES pages (a
+//   per-database setting that needs no restart of the server);
+// - a one-year and a ten-year report pressed in the main window: the longest time the
+//   window goes without a repaint while the report runs, and the time from Cancel in the
+//   progress window until the wizard takes input again.
+// Prints Markdown tables (--window-only, --desktops-only: one of them; QUORVEL_BENCH_GAPS set: every stand
+// of the event loop over 50 ms on standard error). Credentials come from ISC_USER / ISC_PASSWORD.
+#include "BatchArguments.h"
+#include "MainWindowDriver.h"
+#include "Samples.h"
+
+#include "main/TfrmMain.h"
+#include "platform/app/Application.h"
+#include "platform/app/ProgressWindow.h"
+#include "platform/core/Error.h"
+#include "report/StatementRunner.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace quorvel;
+using namespace quorvel::bench;
+
+namespace {
+
+struct Options {
+    int rounds = 3;
+    int buffers = 0; // pages; 0: no comparison
+    bool windowOnly = false;
+    bool desktopsOnly = false;
+    QString program;
+    QString path;
+};
+
+Options parse(const QStringList& arguments)
+{
+    Options o;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == QLatin1String("--rounds") && hasValue)
+            o.rounds = std::max(1, arguments[++i].toInt());
+        else if (a == QLatin1String("--buffers") && hasValue)
+            o.buffers = std::max(0, arguments[++i].toInt());
+        else if (a == QLatin1String("--window-only"))
+            o.windowOnly = true;
+        else if (a == QLatin1String("--desktops-only"))
+            o.desktopsOnly = true;
+        else if (a == QLatin1String("--program") && hasValue)
+            o.program = arguments[++i];
+        else if (!a.startsWith(QLatin1String("--")))
+            o.path = a;
+        else
+            throw Error(QStringLiteral("unknown argument ") + a);
+    }
+    if (o.program.isEmpty() || o.path.isEmpty())
+        throw Error(QStringLiteral("usage: bench-desktops [--rounds N] [--buffers PAGES] [--window-only|--desktops-only] --program EXE PATH"));
+    return o;
+}
+
+// N batch reports started together: the time until the last has finished, and the slowest
+// single run (from the start of all to its own exit).
+struct Group {
+    double wall = 0;
+    double slowest = 0;
+};
+
+Group runTogether(const QString& program, const QStringList& arguments, const QString& pdfBase, int count)
+{
+    std::vector<std::unique_ptr<QProcess>> children;
+    int running = count;
+    Group g;
+    QEventLoop wait;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        auto child = std::make_unique<QProcess>();
+        child->setStandardOutputFile(QProcess::nullDevice());
+        QObject::connect(child.get(), &QProcess::finished, &wait, [&] {
+            g.slowest = std::max(g.slowest, double(clock.nsecsElapsed()) / 1e9);
+            if (--running == 0)
+                wait.quit();
+        });
+        child->start(program, arguments + QStringList{QStringLiteral("--pdf"), pdfBase + QString::number(i) + ".pdf"});
+        children.push_back(std::move(child));
+    }
+    if (running > 0)
+        wait.exec();
+    g.wall = double(clock.nsecsElapsed()) / 1e9;
+    for (const auto& child : children)
+        if (child->exitStatus() != QProcess::NormalExit || child->exitCode() != 0)
+            throw Error(QStringLiteral("a batch report failed: ") + QString::fromLocal8Bit(child->readAllStandardError()));
+    return g;
+}
+
+// The batch reports at once on each database in turn, round by round, so a load that comes
+// and goes on a shared machine falls on both alike.
+void desktopsTable(const Options& o, const Selection& selection, const std::vector<std::pair<QString, QString>>& databases,
+                   const QString& scratch)
+{
+    std::vector<QStringList> arguments;
+    std::printf("\n#### Many desktops: batch reports started at once\n\n| reports at once |");
+    for (const auto& [label, path] : databases) {
+        QStringList a = batchArguments(Target::local(path), selection, QString());
+        a.remove(a.indexOf(QStringLiteral("--pdf")), 2); // the PDF is each run's own
+        arguments.push_back(a);
+        runTogether(o.program, a, scratch + "/warm", 1); // the server's cache and the program's files
+        std::printf(" %s: all finished | reports per second | slowest run |", qPrintable(label));
+    }
+    std::printf("\n|---:|");
+    for (size_t d = 0; d < databases.size(); ++d)
+        std::printf("---:|---:|---:|");
+    std::printf("\n");
+    for (int count : {1, 2, 4, 8}) {
+        std::vector<Samples> wall(databases.size()), slowest(databases.size());
+        for (int r = 0; r < o.rounds; ++r)
+            for (size_t d = 0; d < databases.size(); ++d) {
+                const Group g = runTogether(o.program, arguments[d], scratch + "/r", count);
+                wall[d].add(g.wall);
+                slowest[d].add(g.slowest);
+            }
+        std::printf("| %d |", count);
+        for (size_t d = 0; d < databases.size(); ++d)
+            std::printf(" %.2f s | %.2f | %.2f s |", wall[d].median(), count / wall[d].median(), slowest[d].median());
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+// A copy of the database whose page cache is `pages` pages: the server reads the setting
+// from the file's header when it first opens it, so the running server needs no restart.
+QString copyWithBuffers(const QString& path, int pages)
+{
+    const QString copy = QFileInfo(path).absolutePath() + QStringLiteral("/buffers-%1.fdb").arg(pages);
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        throw Error(QStringLiteral("Cannot copy ") + path);
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("firebird:firebird"), copy});
+    const Target t = Target::local(copy);
+    if (QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-user"), t.user, QStringLiteral("-password"),
+                                                  t.password, QStringLiteral("-buffers"), QString::number(pages),
+                                                  t.connectString()})
+        != 0)
+        throw Error(QStringLiteral("gfix -buffers failed on ") + copy);
+    return copy;
+}
+
+// How long the user-interface thread's event loop goes without turning: a window repaints only
+// when it turns. A 10 ms timer notes each turn; the longest gap between two notes is the
+// longest time no window could repaint: while the statements run, and over the whole Report
+// step (which also opens the preview and lays out and paints its page on this thread).
+// (Offscreen, a window under the maximised preview gets no paint events at all, so paint
+// events themselves cannot be counted.)
+class TurnProbe {
+public:
+    TurnProbe()
+    {
+        QObject::connect(&tick_, &QTimer::timeout, [this] { note(); });
+    }
+    void start()
+    {
+        longest_ = longestWhileStatements_ = 0;
+        clock_.start();
+        last_ = 0;
+        tick_.start(10);
+    }
+    void stop()
+    {
+        tick_.stop();
+        note();
+    }
+    double longest() const { return longest_; }
+    double longestWhileStatements() const { return longestWhileStatements_; }
+
+private:
+    void note()
+    {
+        const double now = double(clock_.nsecsElapsed()) / 1e9;
+        longest_ = std::max(longest_, now - last_);
+        if (now - last_ > 0.05 && qEnvironmentVariableIsSet("QUORVEL_BENCH_GAPS"))
+            std::fprintf(stderr, "bench-desktops: the event loop stood %.0f ms until %.3f s%s\n", (now - last_) * 1000,
+                         now, StatementRunner::busy() ? " (statements running)" : "");
+        if (StatementRunner::busy())
+            longestWhileStatements_ = std::max(longestWhileStatements_, now - last_);
+        last_ = now;
+    }
+    QTimer tick_;
+    QElapsedTimer clock_;
+    double last_ = 0, longest_ = 0, longestWhileStatements_ = 0;
+};
+
+ProgressWindow* shownProgress()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ProgressWindow*>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
+// Presses Report; Cancel is pressed `after` seconds in. The time from Cancel until the
+// Report step has returned and the wizard takes input again.
+double cancelToUsable(MainWindowDriver& main, double after)
+{
+    QElapsedTimer sinceReport, sinceCancel;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        ProgressWindow* progress = shownProgress();
+        if (!progress || double(sinceReport.elapsed()) / 1000 < after || sinceCancel.isValid())
+            return;
+        sinceCancel.start();
+        progress->cancelButton()->click();
+    });
+    look.start();
+    sinceReport.start();
+    main.window().cxButton1Click();
+    look.stop();
+    if (!sinceCancel.isValid() || StatementRunner::busy())
+        throw Error(QStringLiteral("The report ended before Cancel could be pressed"));
+    return double(sinceCancel.nsecsElapsed()) / 1e9;
+}
+
+void windowTable(const Options& o, MainWindowDriver& main)
+{
+    std::printf("\n#### One desktop: the window during a long report\n\n");
+    std::printf("| report | whole report (median) | longest time no window can repaint, while the statements run "
+                "(median / worst) | ... over the whole Report step, preview included (median / worst) | "
+                "Cancel to the wizard usable (median / worst) |\n");
+    std::printf("|---|---:|---:|---:|---:|\n");
+    TurnProbe probe;
+    const std::pair<const char*, QDate> periods[] = {{"one year (2024)", QDate(2024, 1, 1)},
+                                                     {"ten years (2015-2024)", QDate(2015, 1, 1)}};
+    for (const auto& [label, from] : periods) {
+        Samples whole, frozen, frozenStatements, cancel;
+        for (int r = 0; r < o.rounds; ++r) {
+            main.tick(reportCompanies, reportReferrals, from, reportTo());
+            probe.start();
+            whole.add(main.reportToFirstPage());
+            probe.stop();
+            frozen.add(probe.longest());
+            frozenStatements.add(probe.longestWhileStatements());
+            cancel.add(cancelToUsable(main, 0.7));
+        }
+        std::printf("| %s | %.2f s | %.0f ms / %.0f ms | %.0f ms / %.0f ms | %.0f ms / %.0f ms |\n", label,
+                    whole.median(), frozenStatements.median() * 1000, frozenStatements.quantile(1.0) * 1000,
+                    frozen.median() * 1000, frozen.quantile(1.0) * 1000, cancel.median() * 1000,
+                    cancel.quantile(1.0) * 1000);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    try {
+        const Options o = parse(app.arguments());
+        QTemporaryDir scratch;
+        MainWindowDriver main;
+        main.show();
+        main.connect(Target::local(o.path));
+        const Selection selection = main.tick(reportCompanies, reportReferrals, reportFrom(), reportTo());
+        if (!o.desktopsOnly)
+            windowTable(o, main);
+        if (o.windowOnly)
+            return 0;
+        std::vector<std::pair<QString, QString>> databases{{QStringLiteral("server's default cache"), o.path}};
+        QString copy;
+        if (o.buffers > 0) {
+            copy = copyWithBuffers(o.path, o.buffers);
+            databases.push_back({QStringLiteral("%1 pages").arg(o.buffers), copy});
+        }
+        desktopsTable(o, selection, databases, scratch.path());
+        if (!copy.isEmpty())
+            QFile::remove(copy);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "bench-desktops: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,287 @@
+// A long report: the statements run while the wizard stays alive, a progress window names
+// the step, and Cancel ends the run as if Report had not been pressed. The practice's PATPER
+// is a view here that takes the server many seconds while SLOW_SCAN says so, and answers at
+// once otherwise, so the same database gives a long run to cancel and a quick one to check.
+#include "FakeSeams.h"
+#include "TestSupport.h"
+#include "WizardSupport.h"
+#include "main/TfrmMain.h"
+#include "platform/app/DatePicker.h"
+#include "platform/app/PageControl.h"
+#include "platform/app/ProgressWindow.h"
+#include "platform/app/TickGrid.h"
+#include "platform/reporting/PreviewWindow.h"
+#include "report/StatementRunner.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPrinter>
+#include <QPrintPreviewWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+using test::recordOf;
+
+namespace {
+
+const char* const slowPatper =
+    "create table patper_rows (accnumber integer not null, surname varchar(30), firstname varchar(30), "
+    "comnumber integer, referral varchar(40));\n"
+    "commit;\n"
+    "insert into patper_rows select accnumber, surname, firstname, comnumber, referral from patper;\n"
+    "create table slow_scan (slow integer);\n"
+    "insert into slow_scan values (0);\n"
+    "commit;\n"
+    "drop table patper;\n"
+    "commit;\n"
+    // The count is the same whatever the row: the server works it out once per statement.
+    "create view patper (accnumber, surname, firstname, comnumber, referral) as "
+    "select accnumber, surname, firstname, comnumber, referral from patper_rows "
+    "where (select slow from slow_scan) = 0 or (select count(*) from rdb$fields a, rdb$fields b, "
+    "rdb$fields c, (select first 8 1 x from rdb$fields) d) > 0;\n";
+
+ProgressWindow* progressWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<ProgressWindow*>(w); progress && progress->isVisible())
+            return progress;
+    return nullptr;
+}
+
+// Runs `step` once the condition holds, looking every 20 ms.
+void when(std::function<bool()> condition, std::function<void()> step)
+{
+    QTimer::singleShot(20, [condition = std::move(condition), step = std::move(step)]() mutable {
+        if (condition())
+            step();
+        else
+            when(std::move(condition), std::move(step));
+    });
+}
+
+} // namespace
+
+class LongReportTest : public QObject {
+    Q_OBJECT
+    QString path_;
+
+    void setSlow(bool slow)
+    {
+        test::runIsql(path_, QStringLiteral("update slow_scan set slow = %1;").arg(slow ? 1 : 0));
+    }
+
+    // Statements of other connections that the server is running on the practice database.
+    int runningStatements()
+    {
+        const QString out = test::runIsql(
+            path_, QStringLiteral("select 'running=' || count(*) from mon$statements where mon$state = 1 "
+                                  "and mon$attachment_id <> current_connection;"));
+        const qsizetype at = out.indexOf(QStringLiteral("running="));
+        return at < 0 ? -1 : out.mid(at + 8).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    }
+
+    // Shows the wizard, logs in, ticks two companies, three GPs and two consultants, the first quarter of 2024,
+    // and goes to the last page, where Report is.
+    void prepare(TfrmMain& w)
+    {
+        w.FirstActivate = false; // logged in here, not through the chooser
+        w.show();
+        w.Connect(QStringLiteral("LOCALHOST"), path_, test::firebirdUser(), test::firebirdPassword());
+        w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 23), 2);
+        w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 24), 2);
+        for (const char* gp : {"Dr M\xFCller", "Dr O'Neill", "Dr Patel"})
+            w.GPGrid->model()->toggle(recordOf(w.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
+        for (const char* cons : {"Mr Hughes (Ortho)", "Ms Khan (Derm)"})
+            w.ConsGrid->model()->toggle(recordOf(w.ConsGrid, QStringLiteral("Referral"), QString::fromLatin1(cons)), 1);
+        w.StartDate->setDate(QDate(2024, 1, 1));
+        w.Enddate->setDate(QDate(2024, 3, 31));
+        for (int i = 0; i < 3; ++i)
+            w.nextClick();
+    }
+
+    // Presses Report and returns the texts of the preview's first page, closing the preview.
+    static QMap<QString, QString> report(TfrmMain& w)
+    {
+        QMap<QString, QString> texts;
+        when([] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
+             [&] {
+                 test::CloseLeftovers guard;
+                 texts = test::printedTexts(test::shownPreview()->store().pages[0]);
+                 test::shownPreview()->close();
+             });
+        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+        return texts;
+    }
+
+    static void checkFigures(const QMap<QString, QString>& texts)
+    {
+        const std::pair<const char*, const char*> figures[] = {
+            {"QRDBText1", "9"}, {"QRDBText2", "6"}, {"QRDBText4", "4"},       {"QRDBText5", "3"},
+            {"QRDBText7", "3"}, {"QRDBText8", "2"}, {"QRLabel15", "    1.50"}, {"QRLabel17", "    1.33"},
+            {"QRLabel19", "    1.50"}};
+        for (auto [element, text] : figures)
+            QCOMPARE(texts.value(QString::fromLatin1(element)), QString::fromLatin1(text));
+        QVERIFY(texts.value(QStringLiteral("QRLabel12"))
+                    .startsWith(QStringLiteral("During this period, this clinic performed a total of 16 treatments.")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        path_ = test::makePracticeDatabase(QStringLiteral("longreport-tiny.fdb"));
+        test::runIsql(path_, QString::fromLatin1(slowPatper));
+    }
+
+    void cleanup()
+    {
+        setSlow(false);
+        test::verifyNoWindowLeft();
+    }
+
+    // Cancel through the progress window (the button, or Esc): no preview, no error box, the
+    // server's statement gone at once, the wizard as it was; the next Report gives the figures.
+    void cancelEndsTheRunAsIfNeverStarted_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("the Cancel button") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void cancelEndsTheRunAsIfNeverStarted()
+    {
+        QFETCH(bool, byKey);
+        test::FakeSeams fakes(QDate(2024, 6, 1));
+        TfrmMain w;
+        prepare(w);
+        setSlow(true);
+
+        QString step;
+        int runningBefore = -1;
+        QElapsedTimer sinceCancel;
+        when([] { return progressWindow() != nullptr; },
+             [&] {
+                 test::CloseLeftovers guard;
+                 ProgressWindow* progress = progressWindow();
+                 step = progress->stepLabel()->text();
+                 runningBefore = runningStatements();
+                 QVERIFY(progress->elapsedLabel()->text().startsWith(QStringLiteral("Time so far: 0:0")));
+                 sinceCancel.start();
+                 if (byKey)
+                     QTest::keyClick(progress, Qt::Key_Escape);
+                 else
+                     QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+             });
+        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+        int runningAfter = runningStatements();
+        while (runningAfter != 0 && sinceCancel.elapsed() < 1000)
+            runningAfter = runningStatements();
+
+        QCOMPARE(step, QStringLiteral("Counting the selected companies' treatments"));
+        QCOMPARE(runningBefore, 1);
+        QCOMPARE(runningAfter, 0);
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+        QVERIFY(!test::shownPreview());
+        QVERIFY(!progressWindow());
+        QCOMPARE(test::openTopLevelWindows().size(), 1); // the wizard alone
+        QVERIFY(!fakes.cursor.hourglass);
+        QCOMPARE(w.cxPageControl1->activePageIndex(), 3);
+        QVERIFY(w.cxButton1->isEnabled());
+        QVERIFY(!StatementRunner::busy());
+
+        setSlow(false);
+        const QMap<QString, QString> texts = report(w);
+        checkFigures(texts);
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+        w.close();
+    }
+
+    // While the statements run, the event loop turns (a timer keeps firing) and the wizard takes
+    // no input: a second Report and closing the wizard are refused until the run has ended.
+    void theWindowStaysAliveAndRefusesReentry()
+    {
+        test::FakeSeams fakes(QDate(2024, 6, 1));
+        TfrmMain w;
+        prepare(w);
+        setSlow(true);
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(20);
+        int ticksWhileRunning = -1;
+        int progressWindows = -1;
+        bool wizardOpen = false;
+        when([] { return progressWindow() != nullptr; },
+             [&] {
+                 test::CloseLeftovers guard;
+                 ticksWhileRunning = ticks;
+                 QTest::mouseClick(w.cxButton1, Qt::LeftButton); // refused: returns at once
+                 QCloseEvent close; // as the window's close button sends it
+                 QCoreApplication::sendEvent(w.windowHandle(), &close);
+                 wizardOpen = w.isVisible();
+                 progressWindows = 0;
+                 for (QWidget* top : QApplication::topLevelWidgets())
+                     progressWindows += qobject_cast<ProgressWindow*>(top) && top->isVisible();
+                 QTest::mouseClick(progressWindow()->cancelButton(), Qt::LeftButton);
+             });
+        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+        ticker.stop();
+
+        QVERIFY2(ticksWhileRunning >= 10, qPrintable(QString::number(ticksWhileRunning)));
+        QCOMPARE(progressWindows, 1);
+        QVERIFY(wizardOpen);
+        QVERIFY(w.isVisible());
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+        QVERIFY(!test::shownPreview());
+        w.close();
+        QVERIFY(!w.isVisible()); // once the run is over, closing works again
+    }
+
+    // Printing from the preview: Cancel in the print's progress window stops the statements,
+    // nothing is printed, no error box, and the preview stays open with its pages.
+    void cancellingAPrint()
+    {
+        test::FakeSeams fakes(QDate(2024, 6, 1));
+        TfrmMain w;
+        prepare(w);
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("print.pdf")));
+
+        bool cancelled = false;
+        int pagesAfter = -1;
+        when([] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
+             [&] {
+                 test::CloseLeftovers guard;
+                 reporting::PreviewWindow* preview = test::shownPreview();
+                 preview->setPrinterForTesting(&printer);
+                 setSlow(true);
+                 QTimer::singleShot(700, [&] {
+                     test::CloseLeftovers inner;
+                     auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                     QVERIFY(progress);
+                     QVERIFY(StatementRunner::busy());
+                     progress->cancel();
+                     cancelled = true;
+                 });
+                 preview->print();
+                 pagesAfter = preview->previewWidget()->pageCount();
+                 preview->close();
+             });
+        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+
+        QVERIFY(cancelled);
+        QCOMPARE(pagesAfter, 1);
+        QVERIFY(!QFile::exists(out.filePath(QStringLiteral("print.pdf"))));
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+        QVERIFY(!StatementRunner::busy());
+        w.close();
+    }
+};
+
+QTEST_MAIN(LongReportTest)
+#include "tst_longreport_db.moc"
