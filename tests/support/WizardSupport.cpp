@@ -1,19 +1,46 @@
 #include "WizardSupport.h"
 
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "platform/core/Error.h"
+#include "platform/reporting/PreviewWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPrintPreviewWidget>
 #include <QWidget>
 
 namespace quorvel::test {
 
-CloseLeftovers::~CloseLeftovers()
+reporting::PreviewWindow* shownPreview()
 {
-    if (QWidget* modal = QApplication::activeModalWidget())
-        modal->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<reporting::PreviewWindow*>(w); preview && preview->isVisible())
+            return preview;
+    return nullptr;
+}
+
+void whenPreviewed(QObject* context, std::function<void(reporting::PreviewWindow&)> use)
+{
+    auto closeAll = [] {
+        closeActiveModal();
+        if (reporting::PreviewWindow* preview = shownPreview())
+            preview->close();
+    };
+    whenReady(
+        context,
+        [] {
+            // The store grows while the report is generated; the preview shows a page once it is finished.
+            reporting::PreviewWindow* preview = shownPreview();
+            return preview && preview->previewWidget()->pageCount() > 0
+                   && preview->store().pageCount() == preview->previewWidget()->pageCount();
+        },
+        [use = std::move(use), closeAll] {
+            const auto close = qScopeGuard(closeAll);
+            use(*shownPreview());
+        },
+        closeAll);
 }
 
 QMap<QString, QString> printedTexts(const reporting::Page& page)

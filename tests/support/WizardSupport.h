@@ -5,13 +5,21 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
+namespace quorvel::reporting {
+class PreviewWindow;
+}
+
 namespace quorvel::test {
 
-// Closes, when it goes out of scope, whatever modal window a failed check inside a timer's
-// lambda would leave open (its exec() would never return).
-struct CloseLeftovers {
-    ~CloseLeftovers();
-};
+// The preview window on the screen, or null.
+reporting::PreviewWindow* shownPreview();
+
+// Runs `use` from the preview's wait once the preview shows all its pages; then, whatever
+// `use` did or failed, closes a dialog left open and the preview, so the wait returns. When
+// no preview comes within the deadline, what is open is closed and `use` never runs.
+void whenPreviewed(QObject* context, std::function<void(reporting::PreviewWindow&)> use);
 
 // The texts printed on a page by element name ("QRLabel12"); the lines of one element joined
 // by a space.
