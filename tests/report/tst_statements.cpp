@@ -5,6 +5,16 @@
 
 using namespace quorvel;
 
+namespace {
+
+// The opening pieces that the company and the referral statement share.
+const QString figuresOf = QStringLiteral("select count(*) as Num, sum(charge) as SubTotal, "
+                                         "count(distinct pattreat.accnumber) as numAccounts ");
+const QString accountsOfCompanies =
+    QStringLiteral("pattreat.accnumber in (select accnumber from patper where comnumber in ");
+
+} // namespace
+
 class StatementsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -12,32 +22,20 @@ private slots:
     // their own and joined with nothing between them.
     void companyStatement()
     {
-        const QString expected = QStringList{
-            QStringLiteral("select count(*) as Num, sum(charge) as SubTotal, "),
-            QStringLiteral("count(distinct pattreat.accnumber) as numAccounts "),
-            QStringLiteral("from pattreat  where "), // two spaces before where
-            QStringLiteral("pattreat.accnumber in (select accnumber from patper where comnumber in "),
-            QStringLiteral("(23,24)"),
-            QStringLiteral(") "),
-            QStringLiteral("and ishealthtreat = '1' and pattreat.dat_ between :date1 and :date2"),
-        }.join(QString());
+        const QString expected = figuresOf + QStringLiteral("from pattreat  where ") // two spaces before where
+                                 + accountsOfCompanies + QStringLiteral("(23,24)") + QStringLiteral(") ")
+                                 + QStringLiteral("and ishealthtreat = '1' and pattreat.dat_ between :date1 and :date2");
         QCOMPARE(statements::company(QStringLiteral("(23,24)")), expected);
         QVERIFY(statements::company(QStringLiteral(")")).contains(QStringLiteral("comnumber in )) and")));
     }
 
     void referralStatement()
     {
-        const QString expected = QStringList{
-            QStringLiteral("select count(*) as Num, sum(charge) as SubTotal, "),
-            QStringLiteral("count(distinct pattreat.accnumber) as numAccounts "),
-            QStringLiteral("from pattreat where "), // one space before where
-            QStringLiteral("pattreat.accnumber in (select accnumber from patper where comnumber in "),
-            QStringLiteral("(23,24)"),
-            QStringLiteral(" and referral in "),
-            QStringLiteral("('GP')"),
-            QStringLiteral(")"),
-            QStringLiteral(" and ishealthtreat = '1' and pattreat.dat_ between :date1 and :date2 "), // ends with a space
-        }.join(QString());
+        const QString expected = figuresOf + QStringLiteral("from pattreat where ") // one space before where
+                                 + accountsOfCompanies + QStringLiteral("(23,24)") + QStringLiteral(" and referral in ")
+                                 + QStringLiteral("('GP')") + QStringLiteral(")")
+                                 + QStringLiteral(" and ishealthtreat = '1' and pattreat.dat_ between :date1 and "
+                                                  ":date2 "); // ends with a space
         const QString text = statements::referral(QStringLiteral("(23,24)"), QStringLiteral("('GP')"));
         QCOMPARE(text, expected);
         QVERIFY(text.contains(QStringLiteral("comnumber in (23,24) and referral in ('GP')) and ishealthtreat = '1'")));
