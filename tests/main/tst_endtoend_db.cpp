@@ -9,21 +9,21 @@
 #include "login/TfrmLogIn.h"
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"
-#include "platform/core/Error.h"
 #include "platform/app/PageControl.h"
 #include "platform/app/TickGrid.h"
 #include "platform/app/TreeView.h"
+#include "platform/core/Error.h"
 #include "platform/reporting/PreviewWindow.h"
 
 #include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <optional>
 #include <QtTest>
+#include <optional>
 
 using namespace quorvel;
 
@@ -211,7 +211,8 @@ private slots:
         QVERIFY(withPreview(w, [&](reporting::PreviewWindow& preview) {
             shownBefore = preview.store().pages[0].plainText();
             test::runIsql(database_, raise);
-            lower.emplace(database_, QString(raise).replace(QStringLiteral("+ 100"), QStringLiteral("- 100")));
+            lower.emplace(database_,
+                          QString(raise).replace(QStringLiteral("+ 100"), QStringLiteral("- 100")));
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);

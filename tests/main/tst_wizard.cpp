@@ -21,18 +21,22 @@ namespace {
 
 // What the memo says beside each page.
 const QString expectedGuidance[] = {
-    QStringLiteral("This wizard will guide you through grouping your data together to provide meaningful "
-                   "statistics. On this page please select the insurance company you are interested in.You may "
-                   "have more than one instance of an insurance company so please tick all that apply and then "
-                   "click Next"),
-    QStringLiteral("In this screen, please select ALL data that is classified as a GP referral. You may have "
-                   "multiple records (such as separate GP names) so please select all that apply and then click "
-                   "Next"),
-    QStringLiteral("Here, please select all referrals that can be classified as consultant. You may have "
-                   "multiple records that constitue a consultant referral (such as separate consultant names) "
-                   "so please select all that apply and click Next"),
-    QStringLiteral("Finally, please enter the date range you wish the statistics to be produced for then click "
-                   "\"Report\""),
+    QStringLiteral(
+        "This wizard will guide you through grouping your data together to provide meaningful "
+        "statistics. On this page please select the insurance company you are interested in.You may "
+        "have more than one instance of an insurance company so please tick all that apply and then "
+        "click Next"),
+    QStringLiteral(
+        "In this screen, please select ALL data that is classified as a GP referral. You may have "
+        "multiple records (such as separate GP names) so please select all that apply and then click "
+        "Next"),
+    QStringLiteral(
+        "Here, please select all referrals that can be classified as consultant. You may have "
+        "multiple records that constitue a consultant referral (such as separate consultant names) "
+        "so please select all that apply and click Next"),
+    QStringLiteral(
+        "Finally, please enter the date range you wish the statistics to be produced for then click "
+        "\"Report\""),
 };
 
 } // namespace

@@ -204,9 +204,9 @@ private:
 // The three selections of the JSON against the fixture's figures of the period.
 [[nodiscard]] bool compareSelections(const QJsonObject& json, const tiny::PeriodFigures& period)
 {
-    return compareFigures(json["companies"].toObject(), period.company)
-           && compareFigures(json["gp"].toObject(), period.gp)
-           && compareFigures(json["consultant"].toObject(), period.consultant);
+    return compareFigures(json["companies"].toObject(), period.company) &&
+           compareFigures(json["gp"].toObject(), period.gp) &&
+           compareFigures(json["consultant"].toObject(), period.consultant);
 }
 
 QString simplified(const QString& text) { return text.simplified(); }

@@ -2,10 +2,10 @@
 // CUPS PDF driver): the printed file holds the preview's figures, and the printer setup's
 // page range holds for the following prints of the same preview.
 #include "FakeSeams.h"
-#include "fixtures/TinyPractice.h"
 #include "TestSupport.h"
 #include "Waiting.h"
 #include "WizardSupport.h"
+#include "fixtures/TinyPractice.h"
 #include "platform/firebird/Database.h"
 #include "platform/reporting/PreviewWindow.h"
 #include "report/TfrmReport.h"

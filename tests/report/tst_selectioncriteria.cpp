@@ -67,8 +67,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("no company: empty") << QStringList{} << "";
         QTest::newRow("one name: its space after it") << QStringList{"North Care"} << "North Care ";
-        QTest::newRow("two names in the order given") << QStringList{"North Care", "South Mutual"}
-                                                     << "North Care South Mutual ";
+        QTest::newRow("two names in the order given")
+            << QStringList{"North Care", "South Mutual"} << "North Care South Mutual ";
         QTest::newRow("an empty name still gives its space") << QStringList{"", "A"} << " A ";
     }
     void namesText()

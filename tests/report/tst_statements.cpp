@@ -22,23 +22,26 @@ private slots:
     // their own and joined with nothing between them.
     void companyStatement()
     {
-        const QString expected = figuresOf + QStringLiteral("from pattreat  where ") // two spaces before where
-                                 + accountsOfCompanies + QStringLiteral("(23,24)") + QStringLiteral(") ")
-                                 + QStringLiteral("and ishealthtreat = '1' and pattreat.dat_ between :date1 and :date2");
+        const QString expected =
+            figuresOf + QStringLiteral("from pattreat  where ") // two spaces before where
+            + accountsOfCompanies + QStringLiteral("(23,24)") + QStringLiteral(") ") +
+            QStringLiteral("and ishealthtreat = '1' and pattreat.dat_ between :date1 and :date2");
         QCOMPARE(statements::company(QStringLiteral("(23,24)")), expected);
         QVERIFY(statements::company(QStringLiteral(")")).contains(QStringLiteral("comnumber in )) and")));
     }
 
     void referralStatement()
     {
-        const QString expected = figuresOf + QStringLiteral("from pattreat where ") // one space before where
-                                 + accountsOfCompanies + QStringLiteral("(23,24)") + QStringLiteral(" and referral in ")
-                                 + QStringLiteral("('GP')") + QStringLiteral(")")
-                                 + QStringLiteral(" and ishealthtreat = '1' and pattreat.dat_ between :date1 and "
-                                                  ":date2 "); // ends with a space
+        const QString expected =
+            figuresOf + QStringLiteral("from pattreat where ") // one space before where
+            + accountsOfCompanies + QStringLiteral("(23,24)") + QStringLiteral(" and referral in ") +
+            QStringLiteral("('GP')") + QStringLiteral(")") +
+            QStringLiteral(" and ishealthtreat = '1' and pattreat.dat_ between :date1 and "
+                           ":date2 "); // ends with a space
         const QString text = statements::referral(QStringLiteral("(23,24)"), QStringLiteral("('GP')"));
         QCOMPARE(text, expected);
-        QVERIFY(text.contains(QStringLiteral("comnumber in (23,24) and referral in ('GP')) and ishealthtreat = '1'")));
+        QVERIFY(text.contains(
+            QStringLiteral("comnumber in (23,24) and referral in ('GP')) and ishealthtreat = '1'")));
         QVERIFY(statements::referral(QStringLiteral("(1)"), QStringLiteral(")"))
                     .contains(QStringLiteral("referral in )) and")));
     }
@@ -81,12 +84,14 @@ private slots:
     void wholePracticeStatement()
     {
         const QString expected =
-            QStringLiteral("select count(*) as num, sum(charge) as valueall,") + QStringLiteral("\r\n")
-            + QStringLiteral("(select count(*)  from pattreat where ishealthtreat='1' and pattreat.dat_ between ")
-            + QStringLiteral(":date1 and :date2) as NUMINS,") + QStringLiteral("\r\n")
-            + QStringLiteral("(select sum(charge) from pattreat where ishealthtreat='1' and pattreat.dat_ between ")
-            + QStringLiteral(":date1 and :date2) as ") + QStringLiteral("\r\n")
-            + QStringLiteral("VALUEins from pattreat WHERE PATTREAT.DAT_ BETWEEN :DATE1 AND :DATE2");
+            QStringLiteral("select count(*) as num, sum(charge) as valueall,") + QStringLiteral("\r\n") +
+            QStringLiteral(
+                "(select count(*)  from pattreat where ishealthtreat='1' and pattreat.dat_ between ") +
+            QStringLiteral(":date1 and :date2) as NUMINS,") + QStringLiteral("\r\n") +
+            QStringLiteral(
+                "(select sum(charge) from pattreat where ishealthtreat='1' and pattreat.dat_ between ") +
+            QStringLiteral(":date1 and :date2) as ") + QStringLiteral("\r\n") +
+            QStringLiteral("VALUEins from pattreat WHERE PATTREAT.DAT_ BETWEEN :DATE1 AND :DATE2");
         QCOMPARE(statements::wholePractice, expected);
     }
 };

@@ -5,7 +5,8 @@
 
 namespace quorvel::test {
 
-QString makeScriptDatabase(const QString& fileName, const QByteArray& charset, const QByteArray& script, int dialect)
+QString makeScriptDatabase(const QString& fileName, const QByteArray& charset, const QByteArray& script,
+                           int dialect)
 {
     const QString path = QDir(databaseFolder()).filePath(fileName);
     QFile::remove(path);

@@ -63,9 +63,10 @@ QString localDatabase(const QString& path) { return QStringLiteral("localhost:")
 QByteArray isql(const QStringList& arguments, const QByteArray& input)
 {
     QProcess isql;
-    isql.start(QStringLiteral("isql-fb"), QStringList{QStringLiteral("-q"), QStringLiteral("-user"), firebirdUser(),
-                                                      QStringLiteral("-password"), firebirdPassword()}
-                                              + arguments);
+    isql.start(QStringLiteral("isql-fb"),
+               QStringList{QStringLiteral("-q"), QStringLiteral("-user"), firebirdUser(),
+                           QStringLiteral("-password"), firebirdPassword()} +
+                   arguments);
     isql.write(input);
     isql.closeWriteChannel();
     const bool finished = isql.waitForFinished(120000);
@@ -73,8 +74,8 @@ QByteArray isql(const QStringList& arguments, const QByteArray& input)
     const QByteArray errors = isql.readAllStandardError();
     // isql goes on after a failed statement (without -bail) and says so on its standard error,
     // where warnings (a dialect 1 DATE) also go.
-    if (!finished || isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0
-        || errors.contains("Statement failed"))
+    if (!finished || isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 ||
+        errors.contains("Statement failed"))
         throw Error(QStringLiteral("isql failed: ") + QString::fromLocal8Bit(errors + out));
     return out;
 }
@@ -90,8 +91,9 @@ UndoWithIsql::~UndoWithIsql()
     try {
         runIsql(path_, sql_);
     } catch (const Error& e) {
-        QTest::qFail(qPrintable(QStringLiteral("The change to the test database could not be undone: ") + e.message()),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("The change to the test database could not be undone: ") + e.message()),
+            __FILE__, __LINE__);
     }
 }
 

@@ -29,8 +29,7 @@ void whenReady(QObject* context, std::function<bool()> ready, std::function<void
 // Runs `drive` on the modal dialog of type Dialog once it is the active modal window; then,
 // whatever `drive` did or failed, presses the dialog's close box if it is still open, so that
 // its exec() returns.
-template <class Dialog>
-void whenModal(QObject* context, std::function<void(Dialog&)> drive)
+template <class Dialog> void whenModal(QObject* context, std::function<void(Dialog&)> drive)
 {
     whenReady(
         context, [] { return qobject_cast<Dialog*>(QApplication::activeModalWidget()) != nullptr; },

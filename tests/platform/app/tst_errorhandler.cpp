@@ -62,7 +62,8 @@ private slots:
                 buttons << b->text();
                 // A standard button takes an icon from the platform's theme on some desktops
                 // (an X session without one shows it): the box's OK is never one.
-                buttonIcons = buttonIcons || !b->icon().isNull() || box.standardButton(b) != QMessageBox::NoButton;
+                buttonIcons =
+                    buttonIcons || !b->icon().isNull() || box.standardButton(b) != QMessageBox::NoButton;
             }
             QTest::keyClick(&box, Qt::Key_Return);
         });

@@ -6,8 +6,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace quorvel;
@@ -48,7 +48,8 @@ private slots:
     {
         TickGrid grid(companyColumns());
         QAbstractItemModelTester model(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModelTester shown(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester shown(grid.view()->model(),
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
         grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
         grid.model()->toggle(1, 2);
         grid.model()->setTick(2, 2, false);

@@ -648,7 +648,8 @@ private slots:
         q.close();
         t.commit();
         test::runIsql(path, QStringLiteral("insert into people (id, name) values (99, 'New');"));
-        std::optional<test::UndoWithIsql> undo(std::in_place, path, QStringLiteral("delete from people where id = 99;"));
+        std::optional<test::UndoWithIsql> undo(std::in_place, path,
+                                               QStringLiteral("delete from people where id = 99;"));
         q.open(); // a new transaction sees the row another connection added
         QCOMPARE(q.field(0).asInteger(), 5);
         q.close();
