@@ -501,7 +501,9 @@ private slots:
         stopping.start();
         ::kill(pid_t(app.processId()), signal);
         QVERIFY(app.waitForFinished(30000));
-        QVERIFY2(stopping.elapsed() < 3000, qPrintable(QString::number(stopping.elapsed())));
+        // Uncancelled, the slow statement runs for many minutes: ending well within that shows the
+        // cancel, with room for a loaded machine (a bound on speed belongs in the benchmarks).
+        QVERIFY2(stopping.elapsed() < 10000, qPrintable(QString::number(stopping.elapsed())));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 1);
         const QByteArray err = app.readAllStandardError();
