@@ -1,17 +1,20 @@
 #include "main/TfrmMain.h"
 
 #include "main/GuidanceTexts.h"
+#include "main/PeriodPresets.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/ErrorHandler.h"
 #include "platform/app/Look.h"
 #include "platform/app/PageControl.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TickGrid.h"
+#include "platform/app/TickTools.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +35,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     buildTabOrder();
     buildConnection();
     FormCreate();
+    // Wired after the first dates are set, which are the first preset's.
+    Presets = new PeriodPresetBox(*PeriodPreset, *StartDate, *Enddate);
 }
 
 TfrmMain::~TfrmMain()
@@ -189,15 +194,20 @@ void TfrmMain::buildDatePage()
     Enddate->setDisplayFormat(shortDate);
     Label1->setBuddy(StartDate);
     Label2->setBuddy(Enddate);
+    PeriodPreset = new QComboBox(cxTabSheet4);
+    PeriodPreset->setObjectName(QStringLiteral("PeriodPreset"));
+    PeriodPreset->setToolTip(QStringLiteral("Period"));
+    PeriodPreset->setAccessibleName(QStringLiteral("Period"));
+    PeriodPreset->setGeometry(306, 40, 110, 23);
 }
 
 // Each page's own controls first, then the button row: Next, Back, Report. Hidden pages drop
 // out of the chain, so Tab walks the page shown and its buttons.
 void TfrmMain::buildTabOrder()
 {
-    const QList<QWidget*> chain{Ins->filterBox(), Ins->view(),     GPGrid->filterBox(), GPGrid->view(),
-                                ConsGrid->filterBox(), ConsGrid->view(), StartDate, Enddate,
-                                next,                back,             cxButton1};
+    const QList<QWidget*> chain = InsTools->tabChain() + QList<QWidget*>{LastSelectionButton} + GPTools->tabChain()
+                                  + ConsTools->tabChain()
+                                  + QList<QWidget*>{PeriodPreset, StartDate, Enddate, next, back, cxButton1};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }

@@ -6,9 +6,11 @@
 
 #include <memory>
 
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QStatusBar;
 class QWidget;
 
@@ -16,7 +18,10 @@ namespace quorvel {
 
 class DatePicker;
 class PageControl;
+class PeriodPresetBox;
 class TickGrid;
+class TickTools;
+class TfrmReport;
 namespace fb {
 class Database;
 class Query;
@@ -48,14 +53,21 @@ public:
     DatePicker* StartDate = nullptr;
     QLabel* Label2 = nullptr;
     DatePicker* Enddate = nullptr;
+    QComboBox* PeriodPreset = nullptr; // "Last 365 days", "This month", ... "Custom"
+    PeriodPresetBox* Presets = nullptr;
+    QPushButton* LastSelectionButton = nullptr; // page 1: re-ticks the last report's selection
     QPushButton* back = nullptr;
     QPushButton* next = nullptr;
     QPushButton* cxButton1 = nullptr;
     QStatusBar* sb = nullptr;
     QLabel* sbPanel0 = nullptr;
+    QToolButton* sbLogin = nullptr; // "Log in...": shown while there is no usable connection
     TickGrid* Ins = nullptr;      // page 1: insurance companies
     TickGrid* GPGrid = nullptr;   // page 2: GP referral values
     TickGrid* ConsGrid = nullptr; // page 3: consultant referral values
+    TickTools* InsTools = nullptr;  // "All", "None", "Ticked only" and the count of each page
+    TickTools* GPTools = nullptr;
+    TickTools* ConsTools = nullptr;
 
     // The connection and the three lists, each read inside a transaction of its own
     std::unique_ptr<fb::Database> DB;
@@ -82,6 +94,9 @@ public:
     // and parameters and connects; a refusal is shown in an information box.
     void Connect(const QString& server, const QString& database, const QString& user, const QString& password);
     void cxButton1Click();
+    // "Log in..." in the status bar: lets go of a connection the server has ended, then logs
+    // in as at start; the lists load as after the first login.
+    void LoginAgainClick();
 
     // Connection and list handlers
     void DBAfterConnect();
@@ -97,6 +112,17 @@ public:
     // Text of the status bar's one panel.
     QString statusText() const;
     void setStatusText(const QString& text);
+    void offerLoginAgain(bool offer);
+
+    // The last selection, remembered per database in the user's own settings file.
+    void LastSelectionClick();
+    void rememberSelection();
+    void updateLastSelectionButton();
+    // Hands the report what its selection page lists, and whether the page is on (the user's
+    // last choice, remembered when the preview's toggle changes it).
+    void prepareSelectionPage(TfrmReport& holder);
+    // A passing message in the status bar, over its panel (which keeps its text).
+    void showStatusMessage(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
@@ -113,6 +139,7 @@ private:
     void buildGrids();
     void buildTabOrder();
     void buildConnection();
+    void buildLastSelectionButton();
     bool closed_ = false;
     bool placed_ = false;
 };

@@ -2,14 +2,18 @@
 #include "main/TfrmMain.h"
 
 #include "login/TfrmLogIn.h"
+#include "platform/app/ErrorHandler.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TickGrid.h"
+#include "platform/app/TickTools.h"
 #include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
 #include <QLabel>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -81,6 +85,10 @@ void TfrmMain::buildGrids()
     fillPage(cxTabSheet1, Ins);
     fillPage(cxTabSheet2, GPGrid);
     fillPage(cxTabSheet3, ConsGrid);
+    InsTools = new TickTools(*Ins);
+    GPTools = new TickTools(*GPGrid);
+    ConsTools = new TickTools(*ConsGrid);
+    buildLastSelectionButton();
 }
 
 void TfrmMain::buildConnection()
@@ -116,10 +124,34 @@ void TfrmMain::buildConnection()
 
 void TfrmMain::LoginAndConnect()
 {
-    TfrmLogIn chooser; // no owner: freed when this step ends, however it ends
-    if (chooser.exec() != QDialog::Accepted)
-        return;
-    Connect(chooser.ChosenServer, chooser.ChosenDatabase, chooser.ChosenUser, chooser.ChosenPassword);
+    {
+        TfrmLogIn chooser; // no owner: freed when this step ends, however it ends
+        if (chooser.exec() == QDialog::Accepted)
+            Connect(chooser.ChosenServer, chooser.ChosenDatabase, chooser.ChosenUser, chooser.ChosenPassword);
+    }
+    offerLoginAgain(!DB->connected());
+}
+
+void TfrmMain::LoginAgainClick()
+{
+    if (DB->connected() && DB->connectionLost())
+        DB->abandon();
+    LoginAndConnect();
+}
+
+void TfrmMain::offerLoginAgain(bool offer)
+{
+    if (!sbLogin) {
+        sbLogin = new QToolButton(sb);
+        sbLogin->setObjectName(QStringLiteral("sbLogin"));
+        sbLogin->setText(QStringLiteral("Log in..."));
+        sbLogin->setToolTip(QStringLiteral("Choose the database and log in again"));
+        sbLogin->setAutoRaise(true);
+        sbLogin->setFocusPolicy(Qt::StrongFocus);
+        sb->addPermanentWidget(sbLogin);
+        connect(sbLogin, &QToolButton::clicked, this, [this] { guarded([this] { LoginAgainClick(); }); });
+    }
+    sbLogin->setVisible(offer);
 }
 
 void TfrmMain::Connect(const QString& server, const QString& database, const QString& user, const QString& password)
@@ -138,17 +170,20 @@ void TfrmMain::Connect(const QString& server, const QString& database, const QSt
     } catch (const Error& e) {
         seams().messages->information(this, QStringLiteral("Information"), e.message());
     }
+    offerLoginAgain(!DB->connected());
 }
 
 void TfrmMain::DBAfterConnect()
 {
     setStatusText(QStringLiteral("Connected to ") + ConnServer + QLatin1Char(':') + ConnDatabase);
+    offerLoginAgain(false);
     GP->open();
     showList(*GP, *GPGrid);
     Cons->open();
     showList(*Cons, *ConsGrid);
     Insurance->open();
     showList(*Insurance, *Ins);
+    updateLastSelectionButton();
 }
 
 void TfrmMain::DBBeforeDisconnect()

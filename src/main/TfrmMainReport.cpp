@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 namespace quorvel {
 namespace {
 
@@ -33,12 +35,13 @@ void gatherReferrals(const TickGrid& grid, const QString& tickColumnName, QStrin
 
 // One report holder, created without an owner and released here, whatever happens; the
 // hourglass is back to the default pointer before the holder goes.
-void previewReport(fb::Database& db, const Selection& selection)
+void previewReport(fb::Database& db, const Selection& selection, const std::function<void(TfrmReport&)>& prepare)
 {
     std::unique_ptr<TfrmReport> holder;
     const BusyCursor busy;
     holder = std::make_unique<TfrmReport>(db, seams().regional->settings());
     holder->setSelection(selection);
+    prepare(*holder);
     holder->preview();
 }
 
@@ -69,12 +72,15 @@ void TfrmMain::cxButton1Click()
     selection.periodStart = StartDate->date();
     selection.periodEnd = Enddate->date();
 
+    rememberSelection();
     try {
-        previewReport(*DB, selection);
+        previewReport(*DB, selection, [this](TfrmReport& holder) { prepareSelectionPage(holder); });
     } catch (...) {
         // The status bar must not go on saying "Connected to" a server that has dropped us.
-        if (DB->connectionLost())
+        if (DB->connectionLost()) {
             setStatusText(QStringLiteral("Not Connected"));
+            offerLoginAgain(true);
+        }
         throw;
     }
 }

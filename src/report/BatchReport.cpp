@@ -7,6 +7,7 @@
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/DisplayList.h"
 #include "platform/reporting/Painter.h"
+#include "platform/reporting/Report.h"
 #include "report/BatchInterruption.h"
 #include "report/NarrativeTexts.h"
 #include "report/OutputFiles.h"
@@ -30,7 +31,8 @@ namespace {
 const char* const usage =
     "Usage: quorvel-insurance-stats --database SERVER:PATH --from YYYY-MM-DD --to YYYY-MM-DD\n"
     "           --company NUMBER ... --gp-referral TEXT ... --consultant-referral TEXT ...\n"
-    "           [--pdf FILE|-] [--json FILE|-] [--user NAME] [--connect-timeout SECONDS]\n"
+    "           [--pdf FILE|-] [--json FILE|-] [--selection-page] [--user NAME]\n"
+    "           [--connect-timeout SECONDS]\n"
     "\n"
     "Writes the insurance statistics report of a practice database without opening a window.\n"
     "\n"
@@ -41,6 +43,8 @@ const char* const usage =
     "  --consultant-referral TEXT  a referral value that counts as a consultant referral; at least one\n"
     "  --pdf FILE|-                write the one-page report as it would print (- for standard output)\n"
     "  --json FILE|-               write the figures and texts as JSON (- for standard output)\n"
+    "  --selection-page            add to the PDF a page listing the period, the companies and the\n"
+    "                              referral values the report counts\n"
     "  --user NAME                 the database user (default: ISC_USER, else SYSDBA)\n"
     "  --connect-timeout SECONDS   give up a server that does not answer (default 15)\n"
     "  --help                      show this text\n"
@@ -60,6 +64,7 @@ struct Request {
     Selection selection; // the company names are read from the database
     QString pdf, json, user;
     int connectTimeout = 15;
+    bool selectionPage = false;
 };
 
 // Firebird 3 keeps user names of at most 31 characters; a longer one cannot log in.
@@ -117,6 +122,7 @@ struct Options {
     QCommandLineOption json{QStringLiteral("json"), {}, QStringLiteral("FILE")};
     QCommandLineOption user{QStringLiteral("user"), {}, QStringLiteral("NAME")};
     QCommandLineOption timeout{QStringLiteral("connect-timeout"), {}, QStringLiteral("SECONDS")};
+    QCommandLineOption selectionPage{QStringLiteral("selection-page")};
 };
 
 Selection parseSelection(const QCommandLineParser& parser, const Options& o)
@@ -194,7 +200,8 @@ Request parse(const QStringList& arguments)
     const Options o;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({o.database, o.from, o.to, o.company, o.gp, o.consultant, o.pdf, o.json, o.user, o.timeout});
+    parser.addOptions({o.database, o.from, o.to, o.company, o.gp, o.consultant, o.pdf, o.json, o.user, o.timeout,
+                       o.selectionPage});
     if (!parser.parse(arguments))
         throw UsageError{parser.errorText()};
     if (!parser.positionalArguments().isEmpty())
@@ -209,6 +216,7 @@ Request parse(const QStringList& arguments)
         throw UsageError{QStringLiteral("--database is missing")};
     checkDatabase(r.database);
     r.selection = parseSelection(parser, o);
+    r.selectionPage = parser.isSet(o.selectionPage);
     parseOutputs(parser, o, r);
     r.user = parseUser(parser, o);
     if (parser.isSet(o.timeout))
@@ -356,6 +364,7 @@ int run(const Request& request, BatchInterruption& interruption)
 
     TfrmReport holder(db, seams().regional->settings());
     holder.setSelection(selection);
+    holder.QuickRep1->appendix->on = request.selectionPage;
 
     reporting::PageStore pages;
     holder.generate(pages);
@@ -383,7 +392,7 @@ int runBatchReport(const QStringList& arguments)
     commands.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
-    commands.addOptions({help, version});
+    commands.addOptions({help, version, QCommandLineOption(QStringLiteral("selection-page"))});
     for (const char* name : {"database", "from", "to", "company", "gp-referral", "consultant-referral", "pdf",
                                 "json", "user", "connect-timeout"})
         commands.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("VALUE")));

@@ -51,6 +51,7 @@ TfrmReport::~TfrmReport() = default;
 
 void TfrmReport::setSelection(const Selection& selection)
 {
+    selection_ = selection;
     CompanyInList = selection.companyInList();
     GPInList = selection.gpInList();
     ConsultantInList = selection.consultantInList();

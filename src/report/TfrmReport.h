@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/regional/RegionalSettings.h"
+#include "report/Selection.h"
 
 #include <QDateTime>
 #include <QString>
@@ -96,6 +97,9 @@ public:
 
 private:
     void defineReport();
+    // What the selection page lists; the page follows the report while the report's appendix
+    // is on (off unless the caller turns it on).
+    Selection selection_;
     QString average(StatisticsRow ReportFigures::*group) const;
     RegionalSettings regional_;
     std::unique_ptr<reporting::ReportDataset> dataset_;

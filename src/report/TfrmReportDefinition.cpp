@@ -10,6 +10,7 @@
 #include "platform/reporting/Report.h"
 #include "report/NarrativeTexts.h"
 #include "report/ReportLayout.h"
+#include "report/SelectionPage.h"
 
 #include <utility>
 
@@ -48,6 +49,11 @@ void TfrmReport::defineReport()
     dataset_ = std::make_unique<QueryRows>(*IBQuery1);
     r.dataset = dataset_.get();
     r.beforePrint = [this](bool& printReport) { QuickRep1BeforePrint(printReport); };
+    r.appendix = reporting::Appendix{QStringLiteral("Selection page"), QStringLiteral("selection-page"), false,
+                                     [this](reporting::PageStore& store, const QPaintDevice& device) {
+                                         selectionpage::append(selection_, regional_, store, device);
+                                     },
+                                     {}};
 
     auto step = [this](void (TfrmReport::*handler)(QString&)) {
         return [this, handler](QString& value) { (this->*handler)(value); };

@@ -119,6 +119,7 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::newRow("wizard, page 1: insurance companies") << "wizard 0";
+        QTest::newRow("wizard, page 1, Last selection and Log in... offered") << "wizard 0 offers";
         QTest::newRow("wizard, page 2: GP referrals") << "wizard 1";
         QTest::newRow("wizard, page 3: consultant referrals") << "wizard 2";
         QTest::newRow("wizard, page 4: the period") << "wizard 3";
@@ -137,6 +138,10 @@ private slots:
             auto main = std::make_unique<TfrmMain>();
             main->ShowLogin = false; // the chooser has a row of its own
             main->cxPageControl1->setActivePageIndex(window.section(u' ', 1).toInt());
+            if (window.endsWith(QLatin1String("offers"))) {
+                main->offerLoginAgain(true);
+                main->LastSelectionButton->setEnabled(true);
+            }
             shown = std::move(main);
         } else if (window == QLatin1String("chooser")) {
             shown = std::make_unique<TfrmLogIn>();
@@ -165,9 +170,8 @@ private slots:
         w.ShowLogin = false;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.Ins->filterBox()->setFocus(Qt::TabFocusReason);
+        w.Ins->view()->setFocus(Qt::TabFocusReason);
         const QImage without = w.next->grab().toImage();
-        QTest::keyClick(w.Ins->filterBox(), Qt::Key_Tab);
         QTest::keyClick(w.Ins->view(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w.next);
         const QImage with = w.next->grab().toImage();

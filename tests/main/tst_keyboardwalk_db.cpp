@@ -99,6 +99,8 @@ private slots:
         test::FixedRegional ownFormat(regional);
         ScopedSeams formatSeam(Seams{.regional = &ownFormat});
         const QDate start(2024, 1, 1), end(2024, 12, 31);
+        // Each row is a first run: no last selection remembered by the row before.
+        QFile::remove(config_.path() + QStringLiteral("/quorvel/quorvel.conf"));
 
         TfrmMain w;
         // The chooser: Down to "Local", Down to its database, Enter. The credentials: the user
@@ -133,8 +135,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
 
         // Page 1, companies by name: (none), Avalon Health, Beacon Assurance, North Care 24,
-        // South Mutual 23. The grid is one Tab stop; the next one is Next.
-        QVERIFY(tabTo(w.Ins->view(), 3));
+        // South Mutual 23. Tab passes the filter box and the tick tools to the list; the list is one
+        // Tab stop; the next one is Next.
+        QVERIFY(tabTo(w.Ins->view(), 6));
         tickRows({3, 4});
         press(Qt::Key_Tab);
         QCOMPARE(focused(), w.next);
@@ -142,7 +145,7 @@ private slots:
         QCOMPARE(w.cxPageControl1->activePageIndex(), 1);
 
         // Page 2, referral values: (none), (blank), Dr Müller, Dr O'Neill, Dr Patel, ...
-        QVERIFY(tabTo(w.GPGrid->view(), 4));
+        QVERIFY(tabTo(w.GPGrid->view(), 7));
         tickRows({4});
         press(Qt::Key_Tab);
         QCOMPARE(focused(), w.next);
@@ -150,16 +153,16 @@ private slots:
         QCOMPARE(w.cxPageControl1->activePageIndex(), 2);
 
         // Page 3: ..., Dr Patel, Mr Hughes (Ortho), Ms Khan (Derm), Self.
-        QVERIFY(tabTo(w.ConsGrid->view(), 4));
+        QVERIFY(tabTo(w.ConsGrid->view(), 7));
         tickRows({5, 6});
         press(Qt::Key_Tab);
         QCOMPARE(focused(), w.next);
         press(Qt::Key_Space);
         QCOMPARE(w.cxPageControl1->activePageIndex(), 3);
 
-        // Page 4: the period typed as the format writes it, Tab from one picker to the next and
-        // on, past Back, to Report.
-        QVERIFY(tabTo(w.StartDate, 4));
+        // Page 4: past the period's presets, the period typed as the format writes it, Tab from
+        // one picker to the next and on, past Back, to Report.
+        QVERIFY(tabTo(w.StartDate, 5));
         typeText(start.toString(shortDateFormat));
         press(Qt::Key_Tab);
         QCOMPARE(focused(), w.Enddate);

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QComboBox>
 #include <QtTest>
 
 using namespace quorvel;
@@ -202,13 +203,15 @@ private slots:
     {
         QTest::addColumn<int>("page");
         QTest::addColumn<QStringList>("stops");
-        QTest::newRow("page 1: filter, grid, Next") << 0 << QStringList{"Ins filter", "Ins grid", "next"};
-        QTest::newRow("page 2: filter, grid, Next, Back")
-            << 1 << QStringList{"GPGrid filter", "GPGrid grid", "next", "back"};
-        QTest::newRow("page 3: filter, grid, Next, Back")
-            << 2 << QStringList{"ConsGrid filter", "ConsGrid grid", "next", "back"};
-        QTest::newRow("page 4: the two dates, Back, Report")
-            << 3 << QStringList{"StartDate", "Enddate", "back", "cxButton1"};
+        QTest::newRow("page 1: filter, tick tools, grid, Next")
+            << 0 << QStringList{"Ins filter", "tickAll", "tickNone", "tickedOnly", "Ins grid", "next"};
+        QTest::newRow("page 2: filter, tick tools, grid, Next, Back")
+            << 1 << QStringList{"GPGrid filter", "tickAll", "tickNone", "tickedOnly", "GPGrid grid", "next", "back"};
+        QTest::newRow("page 3: filter, tick tools, grid, Next, Back")
+            << 2
+            << QStringList{"ConsGrid filter", "tickAll", "tickNone", "tickedOnly", "ConsGrid grid", "next", "back"};
+        QTest::newRow("page 4: the presets, the two dates, Back, Report")
+            << 3 << QStringList{"PeriodPreset", "StartDate", "Enddate", "back", "cxButton1"};
     }
 
     void tabOrder()
@@ -230,7 +233,7 @@ private slots:
             }
             return widget ? widget->objectName() : QStringLiteral("nothing");
         };
-        QWidget* first = page == 3 ? static_cast<QWidget*>(w.StartDate)
+        QWidget* first = page == 3 ? static_cast<QWidget*>(w.PeriodPreset)
                                    : (page == 0 ? w.Ins : page == 1 ? w.GPGrid : w.ConsGrid)->filterBox();
         first->setFocus(Qt::TabFocusReason);
         QStringList visited;

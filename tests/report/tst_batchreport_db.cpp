@@ -276,6 +276,32 @@ private slots:
         QVERIFY(printed.contains(QStringLiteral("Number Of Patients:")));
     }
 
+    // --selection-page: a second page lists what the figures count, with the names the
+    // database gives the companies; the first page is the same as without it.
+    void selectionPageFollowsTheReport()
+    {
+        const QString plain = out_.filePath(QStringLiteral("plain.pdf"));
+        const QString with = out_.filePath(QStringLiteral("with-selection.pdf"));
+        const Run first = runBatch(selection() << QStringLiteral("--pdf") << plain);
+        QVERIFY2(first.status == 0, first.err.constData());
+        const Run run = runBatch(selection() << QStringLiteral("--selection-page") << QStringLiteral("--pdf") << with);
+        QVERIFY2(run.status == 0, run.err.constData());
+        QCOMPARE(run.err, QByteArray());
+        const QStringList pages = pdfText(with).split(QChar(12), Qt::SkipEmptyParts);
+        const QStringList plainPages = pdfText(plain).split(QChar(12), Qt::SkipEmptyParts);
+        QCOMPARE(plainPages.size(), 1);
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages[0], plainPages[0]);
+        const QString second = simplified(pages[1]);
+        // The period in the session's short date format, as on the first page.
+        const QString rest = QStringLiteral(" Insurance companies (2) 23 South Mutual 24 North Care GP referrals (3) "
+                                            "Dr Müller Dr O'Neill Dr Patel Consultant referrals (2) Mr Hughes "
+                                            "(Ortho) Ms Khan (Derm) Page 2 of 2");
+        QVERIFY2(second.startsWith(QStringLiteral("Selection Period ")) && second.endsWith(rest), qPrintable(second));
+        const QString period = second.mid(17, second.size() - 17 - rest.size());
+        QVERIFY2(simplified(pages[0]).contains(period), qPrintable(period));
+    }
+
     // Every bad input and fault the batch meets, with what the user sees. Each row runs in a
     // folder holding an older report.pdf and report.json and a bystander file: after a
     // failure every file there is as it was (no output replaced, no scratch file left), after

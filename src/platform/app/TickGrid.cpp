@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -212,7 +213,8 @@ bool TickListModel::setData(const QModelIndex& index, const QVariant& value, int
 
 namespace {
 
-// Keeps the rows that contain the filter text in any bound column.
+// Keeps the rows that contain the filter text in any bound column, and with "ticked only"
+// of those the ticked ones.
 class ContainsFilter final : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
@@ -221,21 +223,45 @@ public:
         text_ = text;
         invalidateFilter();
     }
+    void setTickedOnly(bool on)
+    {
+        tickedOnly_ = on;
+        invalidateFilter();
+    }
+    bool tickedOnly() const { return tickedOnly_; }
 
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    bool matchesText(int row) const
     {
         if (text_.isEmpty())
             return true;
         const auto* m = static_cast<const TickListModel*>(sourceModel());
-        for (int c = 0; c < m->columnCount(parent); ++c)
+        for (int c = 0; c < m->columnCount(); ++c)
             if (!m->columns()[c].isTick() && m->value(row, c).toString().contains(text_, Qt::CaseInsensitive))
                 return true;
         return false;
     }
 
+    static bool ticked(const TickListModel& m, int row)
+    {
+        for (int c = 0; c < m.columnCount(); ++c) {
+            const QVariant v = m.value(row, c);
+            if (m.columns()[c].isTick() && v.isValid() && v.toBool())
+                return true;
+        }
+        return false;
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& /*parent*/) const override
+    {
+        if (tickedOnly_ && !ticked(*static_cast<const TickListModel*>(sourceModel()), row))
+            return false;
+        return matchesText(row);
+    }
+
 private:
     QString text_;
+    bool tickedOnly_ = false;
 };
 
 } // namespace
@@ -278,9 +304,26 @@ TickGrid::TickGrid(QList<GridColumn> columns, QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    layout->addWidget(filter_);
+    filterRow_ = new QHBoxLayout;
+    filterRow_->setSpacing(4);
+    filterRow_->addWidget(filter_, 1);
+    layout->addLayout(filterRow_);
     layout->addWidget(view_, 1);
+    belowList_ = new QHBoxLayout;
+    belowList_->setSpacing(4);
+    layout->addLayout(belowList_);
 }
+
+bool TickGrid::isTicked(int record) const { return ContainsFilter::ticked(*model_, record); }
+
+bool TickGrid::matchesFilterText(int record) const
+{
+    return static_cast<const ContainsFilter*>(proxy_)->matchesText(record);
+}
+
+void TickGrid::setTickedOnly(bool on) { static_cast<ContainsFilter*>(proxy_)->setTickedOnly(on); }
+
+bool TickGrid::tickedOnly() const { return static_cast<const ContainsFilter*>(proxy_)->tickedOnly(); }
 
 QVariant TickGrid::value(int record, const QString& column) const
 {

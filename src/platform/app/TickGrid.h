@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class QBoxLayout;
 class QLineEdit;
 class QTableView;
 
@@ -78,6 +79,19 @@ public:
     int recordCount() const { return model_->recordCount(); }
     QVariant value(int record, const QString& column) const;
 
+    // Whether a record has a tick (true) in any tick column.
+    bool isTicked(int record) const;
+    // Whether the filter box's text lets a record through (the "ticked only" choice aside).
+    bool matchesFilterText(int record) const;
+    // Shows only the ticked records (and of them those the filter text lets through).
+    void setTickedOnly(bool on);
+    bool tickedOnly() const;
+
+    // Room for further controls: in the row of the filter box, after it, and in a line below
+    // the list. The grid keeps its size; the list gives up the room.
+    QBoxLayout* filterRow() const { return filterRow_; }
+    QBoxLayout* belowList() const { return belowList_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -87,6 +101,8 @@ private:
     QSortFilterProxyModel* proxy_;
     QTableView* view_;
     QLineEdit* filter_;
+    QBoxLayout* filterRow_;
+    QBoxLayout* belowList_;
 };
 
 } // namespace quorvel

@@ -232,14 +232,16 @@ void Database::setConnected(bool connect)
         afterConnect();
 }
 
-void Database::disconnect(bool runHooks)
+void Database::disconnect(bool runHooks, bool serverGone)
 {
     if (!connected())
         return;
-    if (runHooks && beforeDisconnect)
+    // A server that has gone is asked nothing: no commit, no close, only the release.
+    const bool orderly = runHooks && !serverGone;
+    if (orderly && beforeDisconnect)
         beforeDisconnect();
     for (Query* q : std::vector<Query*>(queries_)) {
-        if (runHooks)
+        if (orderly)
             q->close();
         else
             q->closeQuietly();
@@ -252,14 +254,22 @@ void Database::disconnect(bool runHooks)
         attachment = std::move(attachment_);
     }
     characterSet_.clear();
-    call([&](ThrowStatusWrapper* status) {
-        attachment->handle->detach(status);
-        attachment->handle.forget();
-        return 0;
-    });
+    try {
+        call([&](ThrowStatusWrapper* status) {
+            attachment->handle->detach(status);
+            attachment->handle.forget();
+            return 0;
+        });
+    } catch (const Error&) {
+        if (!serverGone)
+            throw;
+        // The handle is released with the attachment.
+    }
     if (runHooks && afterDisconnect)
         afterDisconnect();
 }
+
+void Database::abandon() { disconnect(true, /*serverGone=*/true); }
 
 void Database::attach(Transaction* t) { transactions_.push_back(t); }
 void Database::detach(Transaction* t) { std::erase(transactions_, t); }

@@ -69,6 +69,10 @@ public:
     // was shut down, the attachment was ended by an administrator, the network is gone):
     // the server is asked with a ping.
     bool connectionLost();
+    // Lets go of a connection that the server has ended, without asking it anything: the
+    // datasets and transactions still open on it are closed quietly, the attachment released,
+    // and afterDisconnect runs. Nothing to do while closed.
+    void abandon();
 
     // What an operation that needs the connection says when there is none.
     static QString notOpenMessage();
@@ -85,7 +89,7 @@ private:
     void attachDatabase(Attachment& attachment) const;
     void readCharacterSet(const Attachment& attachment); // and keeps it
     void ensureClosed() const;
-    void disconnect(bool runHooks);
+    void disconnect(bool runHooks, bool serverGone = false);
 
     QString name_;
     QStringList params_;

@@ -34,8 +34,15 @@ struct Page {
 class PageStore {
 public:
     QList<Page> pages;
+    int appendixStart = -1; // the first page of the report's appendix; -1 without one
+    bool complete = false;  // the generation has finished, its appendix included
     int pageCount() const { return int(pages.size()); }
-    void clear() { pages.clear(); }
+    void clear()
+    {
+        pages.clear();
+        appendixStart = -1;
+        complete = false;
+    }
 };
 
 } // namespace quorvel::reporting

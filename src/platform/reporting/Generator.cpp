@@ -63,6 +63,7 @@ public:
         return QFontMetricsF(font, &device_).horizontalAdvance(text) * mmPerDotX_;
     }
     double lineHeight(const QFont& font) const { return QFontMetricsF(font, &device_).height() * mmPerDotY_; }
+    const QPaintDevice& device() const { return device_; }
     double ascent(const QFont& font) const { return QFontMetricsF(font, &device_).ascent() * mmPerDotY_; }
 
     // Greedy wrapping at spaces. Spaces inside a line are kept as they are; the spaces
@@ -185,9 +186,24 @@ public:
             }
         }
         finishPage();
+        appendAppendix();
+        store_.complete = true;
     }
 
 private:
+    void appendAppendix()
+    {
+        const auto& appendix = report_.appendix;
+        if (!appendix || !appendix->on || !appendix->append || stopped())
+            return;
+        const int start = store_.pageCount();
+        appendix->append(store_, measure_.device());
+        store_.appendixStart = start;
+        for (int page = start; page < store_.pageCount(); ++page)
+            if (hooks_.pageFinished)
+                hooks_.pageFinished(page);
+    }
+
     bool stopped()
     {
         if (hooks_.processEvents)

@@ -98,8 +98,30 @@ void PreviewWindow::buildToolBar()
     add(Print, tr("Print"), "print", {QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] { print(); });
     add(PrinterSetup, tr("Printer setup"), "printer-setup", {}, [this] { printerSetup(); });
     add(SaveAsPdf, tr("Save as PDF"), "save-pdf", {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { saveAsPdf(); });
+    addAppendixToggle(*bar);
     bar->addSeparator();
     add(Close, tr("Close"), "close", {QKeySequence(Qt::Key_Escape)}, [this] { close(); });
+}
+
+// The report's appendix, when it has one, is a toggle beside the commands that write.
+void PreviewWindow::addAppendixToggle(QToolBar& bar)
+{
+    if (!report_->appendix)
+        return;
+    const Appendix& appendix = *report_->appendix;
+    appendix_ = new QAction(previewIcon(appendix.icon.toLatin1().constData()), appendix.caption, this);
+    appendix_->setObjectName(QStringLiteral("appendixToggle"));
+    appendix_->setCheckable(true);
+    appendix_->setChecked(appendix.on);
+    appendix_->setToolTip(appendix.caption);
+    connect(appendix_, &QAction::toggled, this, [this](bool on) {
+        try {
+            showAppendix(on);
+        } catch (...) {
+            reportFailure(std::current_exception());
+        }
+    });
+    bar.addAction(appendix_);
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -110,11 +132,35 @@ void PreviewWindow::pagesChanged()
     updateStatus();
 }
 
+void PreviewWindow::showAppendix(bool on)
+{
+    if (!report_ || !report_->appendix)
+        return;
+    Appendix& appendix = *report_->appendix;
+    appendix.on = on;
+    if (appendix.toggled)
+        appendix.toggled(on);
+    if (!store_.complete)
+        return; // the generation still running lays it out, or not, at its end
+    if (store_.appendixStart >= 0) {
+        store_.pages.resize(store_.appendixStart);
+        store_.appendixStart = -1;
+    }
+    if (on && appendix.append) {
+        const int start = store_.pageCount();
+        appendix.append(store_, paperMetrics());
+        store_.appendixStart = start;
+    }
+    pagesChanged();
+}
+
 void PreviewWindow::detachReport()
 {
     report_ = nullptr;
     actions_[Print]->setEnabled(false);
     actions_[PrinterSetup]->setEnabled(false);
+    if (appendix_)
+        appendix_->setEnabled(false);
 }
 
 void PreviewWindow::setPrinterForTesting(QPrinter* printer)

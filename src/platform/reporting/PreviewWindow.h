@@ -10,6 +10,7 @@
 class QAction;
 class QLabel;
 class QPrintPreviewWidget;
+class QToolBar;
 
 namespace quorvel::reporting {
 
@@ -49,6 +50,11 @@ public:
     void setPrinterForTesting(QPrinter* printer);
 
     QAction* action(Command command) const { return actions_[command]; }
+    // The toolbar's toggle of the report's appendix; null when the report has none.
+    QAction* appendixAction() const { return appendix_; }
+    // Adds or removes the appendix's pages after the report's own, without generating the
+    // report again; during a generation, only the choice changes and the generation follows it.
+    void showAppendix(bool on);
     QPrintPreviewWidget* previewWidget() const { return preview_; }
     QString statusText() const; // "Page N of M", empty while there is no page
 
@@ -66,6 +72,7 @@ protected:
 
 private:
     void buildToolBar();
+    void addAppendixToggle(QToolBar& bar);
     void paintPreview(QPrinter* printer);
     void goToPage(int page);
     void updateStatus();
@@ -85,6 +92,7 @@ private:
     QPrintPreviewWidget* preview_ = nullptr;
     QLabel* status_ = nullptr;
     QAction* actions_[Close + 1] = {};
+    QAction* appendix_ = nullptr;
 };
 
 } // namespace quorvel::reporting

@@ -7,8 +7,13 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+class QPaintDevice;
 
 namespace quorvel::reporting {
+
+class PageStore;
 
 // The rows that drive the detail band. Only the report's own dataset is stepped; a
 // data-bound text reads its text through its own callback.
@@ -57,6 +62,17 @@ struct Band {
     QList<Element> elements; // printed in this order
 };
 
+// Pages after the report's own, which the preview's toolbar turns on and off: while `on`,
+// every generation lays them out after the report's pages, and the preview adds or removes
+// them without generating the report again.
+struct Appendix {
+    QString caption; // the toolbar's toggle
+    QString icon;    // a preview icon's name
+    bool on = false;
+    std::function<void(PageStore& store, const QPaintDevice& device)> append;
+    std::function<void(bool on)> toggled; // the user turned it on or off
+};
+
 class Report {
 public:
     QString title;
@@ -68,6 +84,7 @@ public:
     // dataset is read. Clearing the flag generates nothing.
     std::function<void(bool& printReport)> beforePrint;
     QList<Band> bands; // any order: the type decides where a band prints
+    std::optional<Appendix> appendix;
 
     const Band* band(Band::Type type) const;
 };

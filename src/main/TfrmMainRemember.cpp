@@ -1,0 +1,101 @@
+// The last selection: saved per database when a report is produced, re-ticked on request.
+#include "main/TfrmMain.h"
+
+#include "main/LastSelection.h"
+#include "main/PeriodPresets.h"
+#include "main/RememberedTicks.h"
+#include "platform/app/DatePicker.h"
+#include "platform/app/ErrorHandler.h"
+#include "platform/app/TickGrid.h"
+#include "platform/firebird/Database.h"
+#include "platform/reporting/Report.h"
+#include "report/TfrmReport.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace quorvel {
+
+void TfrmMain::buildLastSelectionButton()
+{
+    LastSelectionButton = new QPushButton(QStringLiteral("Last selection"), Ins);
+    LastSelectionButton->setObjectName(QStringLiteral("LastSelectionButton"));
+    LastSelectionButton->setToolTip(
+        QStringLiteral("Tick the companies and referral values of the last report on this database, and set its period"));
+    LastSelectionButton->setAutoDefault(false);
+    LastSelectionButton->setEnabled(false);
+    Ins->belowList()->addWidget(LastSelectionButton);
+    connect(LastSelectionButton, &QPushButton::clicked, this, [this] { guarded([this] { LastSelectionClick(); }); });
+}
+
+void TfrmMain::showStatusMessage(const QString& text) { sb->showMessage(text, 15000); }
+
+void TfrmMain::updateLastSelectionButton()
+{
+    bool remembered = false;
+    if (DB->connected()) {
+        SelectionMemory memory;
+        remembered = !memory.load(ConnServer, ConnDatabase).isEmpty();
+        if (!memory.lastError().isEmpty())
+            showStatusMessage(memory.lastError());
+    }
+    LastSelectionButton->setEnabled(remembered);
+}
+
+void TfrmMain::rememberSelection()
+{
+    if (!DB->connected())
+        return;
+    RememberedSelection selection;
+    remembered::gatherTicks(*Ins, *GPGrid, *ConsGrid, *DB, selection);
+    selection.preset = Presets->preset();
+    selection.first = StartDate->date();
+    selection.last = Enddate->date();
+    SelectionMemory memory;
+    if (!memory.save(ConnServer, ConnDatabase, selection))
+        showStatusMessage(memory.lastError()); // the report goes on: only the memory is lost
+    else
+        LastSelectionButton->setEnabled(!selection.isEmpty());
+}
+
+void TfrmMain::prepareSelectionPage(TfrmReport& holder)
+{
+    SelectionMemory memory;
+    reporting::Appendix& page = *holder.QuickRep1->appendix;
+    page.on = memory.selectionPage();
+    if (!memory.lastError().isEmpty())
+        showStatusMessage(memory.lastError());
+    page.toggled = [this](bool on) {
+        SelectionMemory memory;
+        if (!memory.saveSelectionPage(on))
+            showStatusMessage(memory.lastError());
+    };
+}
+
+void TfrmMain::LastSelectionClick()
+{
+    SelectionMemory memory;
+    const RememberedSelection selection = memory.load(ConnServer, ConnDatabase);
+    if (!memory.lastError().isEmpty()) {
+        showStatusMessage(memory.lastError());
+        return;
+    }
+    const int dropped = remembered::restoreTicks(selection, *Ins, *GPGrid, *ConsGrid, *DB);
+    if (selection.preset == PeriodPreset::Custom && selection.first.isValid() && selection.last.isValid()) {
+        StartDate->setDate(selection.first);
+        Enddate->setDate(selection.last);
+    } else {
+        Presets->choose(selection.preset);
+    }
+    if (dropped == 0)
+        showStatusMessage(QStringLiteral("The last selection is ticked again"));
+    else
+        showStatusMessage(QStringLiteral("The last selection is ticked again; %1 of its values %2 no longer in the "
+                                         "database and %3 left out")
+                              .arg(dropped)
+                              .arg(dropped == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+                              .arg(dropped == 1 ? QStringLiteral("was") : QStringLiteral("were")));
+}
+
+} // namespace quorvel

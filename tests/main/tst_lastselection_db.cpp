@@ -1,0 +1,339 @@
+// The last selection against the tiny practice database: saved per database when a report is
+// produced, ticked again by "Last selection" (a vanished value dropped and counted, a
+// Windows-1252 value found again), and a settings file that cannot be read never stopping a
+// report. And "Log in..." in the status bar: a second login after a refused one, a cancelled
+// chooser or a lost connection loads the lists as the first does.
+#include "FakeSeams.h"
+#include "TestSupport.h"
+#include "WizardSupport.h"
+#include "details/TfrmDetails.h"
+#include "login/TfrmLogIn.h"
+#include "main/LastSelection.h"
+#include "main/PeriodPresets.h"
+#include "main/TfrmMain.h"
+#include "platform/app/DatePicker.h"
+#include "platform/app/TickGrid.h"
+#include "platform/app/TreeView.h"
+#include "platform/core/Error.h"
+#include "platform/firebird/Database.h"
+#include "platform/reporting/PreviewWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+using namespace quorvel;
+
+namespace {
+
+int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
+{
+    for (int r = 0; r < grid->recordCount(); ++r)
+        if (grid->value(r, column) == value)
+            return r;
+    return -1;
+}
+
+void tick(TickGrid* grid, const QString& column, const QVariant& value)
+{
+    const int record = recordOf(grid, column, value);
+    QVERIFY2(record >= 0, qPrintable(value.toString()));
+    grid->model()->setTick(record, grid->model()->columnIndex(grid->model()->columns().last().name), true);
+}
+
+QStringList tickedTexts(const TickGrid* grid, const QString& column)
+{
+    QStringList ticked;
+    for (int r = 0; r < grid->recordCount(); ++r)
+        if (grid->isTicked(r))
+            ticked << grid->value(r, column).toString();
+    return ticked;
+}
+
+// Presses Report, runs `check` on the preview once its generation is finished, and closes it;
+// false when no preview showed.
+bool reportShown(TfrmMain& w, const std::function<void(reporting::PreviewWindow&)>& check = {})
+{
+    bool seen = false;
+    std::function<void()> look;
+    look = [&] {
+        test::CloseLeftovers guard;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* preview = qobject_cast<reporting::PreviewWindow*>(top);
+                preview && preview->isVisible() && preview->store().complete) {
+                seen = true;
+                if (check)
+                    check(*preview);
+                preview->close();
+                return;
+            }
+        QTimer::singleShot(50, look);
+    };
+    QTimer::singleShot(0, look);
+    w.cxButton1Click();
+    return seen;
+}
+
+const QString wrongPassword = QStringLiteral("not-the-password");
+
+} // namespace
+
+class LastSelectionTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir config_;
+    QString database_;
+
+    QString settingsFile() const { return config_.path() + QStringLiteral("/quorvel/quorvel.conf"); }
+
+    void connect(TfrmMain& w, const QString& password = test::firebirdPassword())
+    {
+        w.Connect(QStringLiteral("LOCALHOST"), database_, test::firebirdUser(), password);
+    }
+
+    // Drives the chooser and the credentials dialog that "Log in..." opens: the local database,
+    // then the user and `password`; with an empty password the chooser is cancelled.
+    void loginAgain(TfrmMain& w, const QString& password)
+    {
+        std::function<void()> login;
+        login = [&] {
+            auto* chooser = qobject_cast<TfrmLogIn*>(QApplication::activeModalWidget());
+            if (!chooser) {
+                QTimer::singleShot(20, login);
+                return;
+            }
+            test::CloseLeftovers guard;
+            if (password.isEmpty()) {
+                chooser->reject();
+                return;
+            }
+            QTimer::singleShot(0, [&] {
+                test::CloseLeftovers inner;
+                auto* details = qobject_cast<TfrmDetails*>(QApplication::activeModalWidget());
+                QVERIFY(details);
+                details->username->setText(test::firebirdUser());
+                details->password->setText(password);
+                QTest::keyClick(details->password, Qt::Key_Return);
+            });
+            chooser->fileview->setFocus();
+            QTest::keyClick(chooser->fileview, Qt::Key_Down);
+            QTest::keyClick(chooser->fileview, Qt::Key_Down);
+            QTest::keyClick(chooser->fileview, Qt::Key_Return);
+        };
+        QTimer::singleShot(0, login);
+        QVERIFY(w.sbLogin && !w.sbLogin->isHidden());
+        w.sbLogin->click();
+    }
+
+private slots:
+    void initTestCase() { database_ = test::makeLocalPractice(QStringLiteral("lastselection"), config_.path()); }
+
+    void init() { QFile::remove(settingsFile()); }
+
+    void cleanup() { test::verifyNoWindowLeft(); }
+
+    void savedAndTickedAgain()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        {
+            TfrmMain w;
+            connect(w);
+            QVERIFY(!w.LastSelectionButton->isEnabled()); // nothing remembered yet
+            tick(w.Ins, QStringLiteral("Comnumber"), 24);
+            tick(w.Ins, QStringLiteral("Comnumber"), 23);
+            tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr M\u00fcller"));
+            tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr O'Neill"));
+            tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Mr Hughes (Ortho)"));
+            tick(w.ConsGrid, QStringLiteral("Referral"), QString()); // "(blank)", an empty text
+            w.PeriodPreset->setCurrentIndex(int(PeriodPreset::LastQuarter));
+            emit w.PeriodPreset->activated(int(PeriodPreset::LastQuarter));
+            QVERIFY(reportShown(w));
+            QVERIFY(w.LastSelectionButton->isEnabled());
+        }
+        // The referral value as the database stores it: Windows-1252, ü as the byte FC.
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY2(saved.contains(QByteArray("Dr M\xFCller").toHex()), saved.constData());
+        QVERIFY(!saved.contains("registry"));
+
+        // A value the practice renamed meanwhile no longer has a row.
+        test::runIsql(database_, QStringLiteral("update patper set referral = 'Dr O''Neil' where referral = "
+                                                "'Dr O''Neill'; commit;"));
+        test::FakeSeams later(QDate(2024, 8, 2));
+        TfrmMain w;
+        connect(w);
+        QVERIFY(tickedTexts(w.Ins, QStringLiteral("Name")).isEmpty()); // a new run starts with nothing ticked
+        QCOMPARE(w.PeriodPreset->currentIndex(), int(PeriodPreset::Last365Days));
+        QVERIFY(w.LastSelectionButton->isEnabled());
+        w.LastSelectionButton->click();
+        QCOMPARE(tickedTexts(w.Ins, QStringLiteral("Name")),
+                 (QStringList{QStringLiteral("North Care"), QStringLiteral("South Mutual")}));
+        QCOMPARE(tickedTexts(w.GPGrid, QStringLiteral("Referral")), QStringList{QStringLiteral("Dr M\u00fcller")});
+        QCOMPARE(tickedTexts(w.ConsGrid, QStringLiteral("Referral")),
+                 (QStringList{QString(), QStringLiteral("Mr Hughes (Ortho)")}));
+        QCOMPARE(w.PeriodPreset->currentIndex(), int(PeriodPreset::LastQuarter));
+        QCOMPARE(w.StartDate->date(), QDate(2024, 4, 1)); // counted from the new today
+        QCOMPARE(w.Enddate->date(), QDate(2024, 6, 30));
+        QVERIFY2(w.sb->currentMessage().contains(QStringLiteral("1 of its values is no longer in the database")),
+                 qPrintable(w.sb->currentMessage()));
+        test::runIsql(database_, QStringLiteral("update patper set referral = 'Dr O''Neill' where referral = "
+                                                "'Dr O''Neil'; commit;"));
+    }
+
+    // A custom period comes back as its dates; another database keeps its own selection.
+    void customPeriodAndOtherDatabase()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        SelectionMemory memory;
+        QCOMPARE(memory.fileName(), settingsFile());
+        RememberedSelection other;
+        other.companies = {25};
+        QVERIFY(memory.save(QStringLiteral("LOCALHOST"), QStringLiteral("/elsewhere/OTHER.GDB"), other));
+        {
+            TfrmMain w;
+            connect(w);
+            QVERIFY(!w.LastSelectionButton->isEnabled());
+            tick(w.Ins, QStringLiteral("Comnumber"), 21);
+            w.StartDate->setDate(QDate(2024, 1, 1));
+            w.Enddate->setDate(QDate(2024, 2, 29));
+            w.rememberSelection();
+        }
+        TfrmMain w;
+        connect(w);
+        w.LastSelectionButton->click();
+        QCOMPARE(tickedTexts(w.Ins, QStringLiteral("Name")), QStringList{QStringLiteral("Avalon Health")});
+        QCOMPARE(w.PeriodPreset->currentText(), QStringLiteral("Custom"));
+        QCOMPARE(w.StartDate->date(), QDate(2024, 1, 1));
+        QCOMPARE(w.Enddate->date(), QDate(2024, 2, 29));
+        QCOMPARE(memory.load(QStringLiteral("LOCALHOST"), QStringLiteral("/elsewhere/OTHER.GDB")).companies,
+                 QList<qint32>{25});
+    }
+
+    // A settings file that is a folder can be neither read nor written: the status bar says so
+    // and the report is produced all the same.
+    void anUnreadableSettingsFileDoesNotStopAReport()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        QVERIFY(QDir().mkpath(settingsFile()));
+        const auto removeFolder = qScopeGuard([this] { QDir(settingsFile()).removeRecursively(); });
+        TfrmMain w;
+        connect(w);
+        QVERIFY(!w.LastSelectionButton->isEnabled());
+        tick(w.Ins, QStringLiteral("Comnumber"), 24);
+        tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel"));
+        tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
+        QVERIFY(reportShown(w));
+        QVERIFY(fakes.messages.errors.isEmpty());
+        QVERIFY2(w.sb->currentMessage().startsWith(QStringLiteral("Cannot read the settings file ")),
+                 qPrintable(w.sb->currentMessage()));
+        QVERIFY(QFileInfo(settingsFile()).isDir());
+    }
+
+    // The preview's "Selection page": off at first; turned on, a second page lists the
+    // selection and the choice is remembered for the next report; turned off, the page goes.
+    // The statistics page stays as it was throughout.
+    void selectionPageToggleInThePreview()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        TfrmMain w;
+        connect(w);
+        tick(w.Ins, QStringLiteral("Comnumber"), 24);
+        tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr M\u00fcller"));
+        tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
+        QString firstPage;
+        QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
+            QAction* toggle = preview.appendixAction();
+            QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
+            QCOMPARE(toggle->text(), QStringLiteral("Selection page"));
+            QCOMPARE(preview.store().pageCount(), 1);
+            firstPage = preview.store().pages[0].plainText();
+            toggle->trigger();
+            QCOMPARE(preview.store().pageCount(), 2);
+            QCOMPARE(preview.previewWidget()->pageCount(), 2);
+            QCOMPARE(preview.store().pages[0].plainText(), firstPage);
+            const QString second = preview.store().pages[1].plainText();
+            for (const char* text : {"Selection", "24  North Care", "Dr M\u00fcller", "Self", "Page 2 of 2"})
+                QVERIFY2(second.contains(QString::fromUtf8(text)), qPrintable(second));
+        }));
+        QVERIFY(SelectionMemory().selectionPage());
+        QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
+            QVERIFY(preview.appendixAction()->isChecked());
+            QCOMPARE(preview.store().pageCount(), 2); // remembered: on from the start
+            QCOMPARE(preview.store().pages[0].plainText(), firstPage);
+            preview.appendixAction()->trigger();
+            QCOMPARE(preview.store().pageCount(), 1);
+            QCOMPARE(preview.previewWidget()->pageCount(), 1);
+        }));
+        QVERIFY(!SelectionMemory().selectionPage());
+    }
+
+    void aSecondLoginLoadsTheLists_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("after a wrong password") << "wrong password";
+        QTest::newRow("after a cancelled chooser") << "cancelled";
+        QTest::newRow("after a lost connection") << "lost";
+    }
+
+    void aSecondLoginLoadsTheLists()
+    {
+        QFETCH(QString, before);
+        test::FakeSeams fakes;
+        TfrmMain w;
+        if (before == "wrong password") {
+            connect(w, wrongPassword);
+            QCOMPARE(fakes.messages.informations.size(), 1);
+        } else if (before == "cancelled") {
+            loginAgainFirst(w);
+        } else {
+            connect(w);
+            QVERIFY(w.Ins->recordCount() > 0);
+            QVERIFY(!w.sbLogin || w.sbLogin->isHidden());
+            test::runIsql(database_, QStringLiteral("delete from mon$attachments where mon$attachment_id <> "
+                                                    "current_connection;"));
+            bool failed = false;
+            try {
+                w.cxButton1Click();
+            } catch (const Error&) {
+                failed = true;
+            }
+            QVERIFY(failed);
+        }
+        QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
+        loginAgain(w, test::firebirdPassword());
+        QCOMPARE(w.statusText(), QStringLiteral("Connected to LOCALHOST:") + database_);
+        QCOMPARE(w.Ins->recordCount(), 5);
+        QVERIFY(w.GPGrid->recordCount() > 0);
+        QCOMPARE(w.ConsGrid->recordCount(), w.GPGrid->recordCount());
+        QVERIFY(w.sbLogin->isHidden());
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+    }
+
+private:
+    // The first login's chooser, cancelled.
+    void loginAgainFirst(TfrmMain& w)
+    {
+        std::function<void()> cancel;
+        cancel = [&cancel] {
+            if (auto* chooser = qobject_cast<TfrmLogIn*>(QApplication::activeModalWidget()))
+                chooser->reject();
+            else
+                QTimer::singleShot(20, cancel);
+        };
+        QTimer::singleShot(0, cancel);
+        w.LoginAndConnect();
+        QVERIFY(w.sbLogin && !w.sbLogin->isHidden());
+    }
+};
+
+QTEST_MAIN(LastSelectionTest)
+#include "tst_lastselection_db.moc"
