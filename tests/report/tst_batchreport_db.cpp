@@ -287,8 +287,8 @@ private slots:
         const Run run = runBatch(selection() << QStringLiteral("--selection-page") << QStringLiteral("--pdf") << with);
         QVERIFY2(run.status == 0, run.err.constData());
         QCOMPARE(run.err, QByteArray());
-        const QStringList pages = pdfText(with).split(QChar(12), Qt::SkipEmptyParts);
-        const QStringList plainPages = pdfText(plain).split(QChar(12), Qt::SkipEmptyParts);
+        const QStringList pages = test::pdfText(with).split(QChar(12), Qt::SkipEmptyParts);
+        const QStringList plainPages = test::pdfText(plain).split(QChar(12), Qt::SkipEmptyParts);
         QCOMPARE(plainPages.size(), 1);
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages[0], plainPages[0]);

@@ -33,7 +33,7 @@ void whenPreviewed(QObject* context, std::function<void(reporting::PreviewWindow
         [] {
             // The store grows while the report is generated; the preview shows a page once it is finished.
             reporting::PreviewWindow* preview = shownPreview();
-            return preview && preview->previewWidget()->pageCount() > 0 &&
+            return preview && preview->store().complete && preview->previewWidget()->pageCount() > 0 &&
                    preview->store().pageCount() == preview->previewWidget()->pageCount();
         },
         [use = std::move(use), closeAll] {
