@@ -27,18 +27,6 @@
 
 using namespace quorvel;
 
-namespace {
-
-int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
-{
-    for (int r = 0; r < grid->recordCount(); ++r)
-        if (grid->value(r, column) == value)
-            return r;
-    return -1;
-}
-
-} // namespace
-
 class EndToEndTest : public QObject {
     Q_OBJECT
     QTemporaryDir config_;
@@ -106,16 +94,16 @@ private slots:
 
         // Ticks: sorting one grid and filtering a ticked row out of view change nothing.
         w.Ins->view()->sortByColumn(0, Qt::DescendingOrder);
-        w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 23), 2);
-        w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 24), 2);
-        const int beacon = recordOf(w.Ins, QStringLiteral("Comnumber"), 25);
+        w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 23), 2);
+        w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 24), 2);
+        const int beacon = test::recordOf(w.Ins, QStringLiteral("Comnumber"), 25);
         w.Ins->model()->toggle(beacon, 2);
         w.Ins->model()->toggle(beacon, 2); // ticked, then unticked: does not count
         for (const char* gp : {"Dr M\xFCller", "Dr O'Neill", "Dr Patel"})
-            w.GPGrid->model()->toggle(recordOf(w.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
+            w.GPGrid->model()->toggle(test::recordOf(w.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
         w.GPGrid->filterBox()->setText(QStringLiteral("Patel"));
         for (const char* cons : {"Mr Hughes (Ortho)", "Ms Khan (Derm)"})
-            w.ConsGrid->model()->toggle(recordOf(w.ConsGrid, QStringLiteral("Referral"), QString::fromLatin1(cons)), 1);
+            w.ConsGrid->model()->toggle(test::recordOf(w.ConsGrid, QStringLiteral("Referral"), QString::fromLatin1(cons)), 1);
         w.StartDate->setDate(QDate(2024, 1, 1));
         w.Enddate->setDate(QDate(2024, 3, 31));
         for (int i = 0; i < 3; ++i)
@@ -150,7 +138,7 @@ private slots:
 
         // A ticked company without a name stops the step before any holder exists.
         fakes.cursor.changes.clear();
-        w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 22), 2);
+        w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 22), 2);
         QTest::mouseClick(w.cxButton1, Qt::LeftButton);
         QCOMPARE(fakes.messages.errors,
                  QStringList{QStringLiteral("Could not convert variant of type (Null) into type (String)")});
@@ -191,9 +179,9 @@ private slots:
         w.show();
         w.Connect(QStringLiteral("localhost"), database_, test::firebirdUser(), test::firebirdPassword());
         for (int company : {23, 24})
-            w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), company), 2);
-        w.GPGrid->model()->toggle(recordOf(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel")), 1);
-        w.ConsGrid->model()->toggle(recordOf(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Ms Khan (Derm)")),
+            w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), company), 2);
+        w.GPGrid->model()->toggle(test::recordOf(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel")), 1);
+        w.ConsGrid->model()->toggle(test::recordOf(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Ms Khan (Derm)")),
                                     1);
         w.StartDate->setDate(QDate(2024, 1, 1));
         w.Enddate->setDate(QDate(2024, 3, 31));

@@ -36,17 +36,9 @@ using namespace quorvel;
 
 namespace {
 
-int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
-{
-    for (int r = 0; r < grid->recordCount(); ++r)
-        if (grid->value(r, column) == value)
-            return r;
-    return -1;
-}
-
 void tick(TickGrid* grid, const QString& column, const QVariant& value)
 {
-    const int record = recordOf(grid, column, value);
+    const int record = test::recordOf(grid, column, value);
     QVERIFY2(record >= 0, qPrintable(value.toString()));
     grid->model()->setTick(record, grid->model()->columnIndex(grid->model()->columns().last().name), true);
 }

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "Waiting.h"
+#include "platform/app/TickGrid.h"
 #include "platform/core/Error.h"
 #include "platform/reporting/PreviewWindow.h"
 
@@ -12,6 +13,14 @@
 #include <QWidget>
 
 namespace quorvel::test {
+
+int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
+{
+    for (int r = 0; r < grid->recordCount(); ++r)
+        if (grid->value(r, column) == value)
+            return r;
+    return -1;
+}
 
 reporting::PreviewWindow* shownPreview()
 {

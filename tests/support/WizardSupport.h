@@ -7,11 +7,17 @@
 
 #include <functional>
 
+namespace quorvel {
+class TickGrid;
+}
 namespace quorvel::reporting {
 class PreviewWindow;
 }
 
 namespace quorvel::test {
+
+// The index of the first record whose `column` holds `value`; -1 when none does.
+int recordOf(const TickGrid* grid, const QString& column, const QVariant& value);
 
 // The preview window on the screen, or null.
 reporting::PreviewWindow* shownPreview();
