@@ -67,9 +67,9 @@ void TfrmMain::prepareSelectionPage(TfrmReport& holder)
     if (!memory.lastError().isEmpty())
         showStatusMessage(memory.lastError());
     page.toggled = [this](bool on) {
-        SelectionMemory memory;
-        if (!memory.saveSelectionPage(on))
-            showStatusMessage(memory.lastError());
+        SelectionMemory saving; // read afresh when the box is toggled
+        if (!saving.saveSelectionPage(on))
+            showStatusMessage(saving.lastError());
     };
 }
 

@@ -42,10 +42,10 @@ struct PracticeRow {
 // Every figure of one generation of the report: the print steps and the batch report's JSON
 // read them alike.
 struct ReportFigures {
-    StatisticsRow companies; // IBQuery1
-    StatisticsRow gp;        // IBQuery2
+    StatisticsRow companies;  // IBQuery1
+    StatisticsRow gp;         // IBQuery2
     StatisticsRow consultant; // IBQuery3
-    PracticeRow practice;    // IBQuery4
+    PracticeRow practice;     // IBQuery4
 };
 
 // The texts the report's print steps compose. A null sum reads as 0. When the period holds

@@ -27,14 +27,19 @@ StatisticsRow statisticsRow(fb::Query& query)
 
 ReportFigures TfrmReport::figures() const
 {
-    return {statisticsRow(*IBQuery1), statisticsRow(*IBQuery2), statisticsRow(*IBQuery3),
+    return {statisticsRow(*IBQuery1),
+            statisticsRow(*IBQuery2),
+            statisticsRow(*IBQuery3),
             {IBQuery4NUM().asInteger(), sum(IBQuery4VALUEALL()), IBQuery4NUMINS().asInteger(),
              sum(IBQuery4VALUEINS())}};
 }
 
 void TfrmReport::QRLabel11Print(QString& value) { value = periodLine(PeriodStart, PeriodEnd, regional_); }
 
-void TfrmReport::QRLabel12Print(QString& value) { value = practiceParagraph(figures().practice, regional_); }
+void TfrmReport::QRLabel12Print(QString& value)
+{
+    value = practiceParagraph(figures().practice, regional_);
+}
 
 void TfrmReport::QRLabel13Print(QString& value)
 {

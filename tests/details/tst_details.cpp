@@ -2,11 +2,11 @@
 // the close box, and the two texts it hands on.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "details/TfrmDetails.h"
 #include "platform/app/Application.h"
 #include "platform/app/Look.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,17 +14,6 @@
 #include <QtTest>
 
 using namespace quorvel;
-
-namespace {
-
-// What the window's close box does: the window system asks the window to close.
-void pressCloseBox(QWidget* window)
-{
-    QCloseEvent close;
-    QApplication::sendEvent(window->windowHandle(), &close);
-}
-
-} // namespace
 
 class DetailsTest : public QObject {
     Q_OBJECT
@@ -152,14 +141,8 @@ private slots:
         TfrmDetails d;
         bool enabledBeforeFinish = false;
         bool closedByFinish = false;
-        QTimer::singleShot(0, &d, [&] {
-            // Whatever happens here, the dialog ends so that exec() returns.
-            const auto end = qScopeGuard([&] {
-                if (d.isVisible())
-                    pressCloseBox(&d);
-            });
-            if (QApplication::activeModalWidget() != &d)
-                return;
+        // Whatever happens here, the dialog ends so that exec() returns.
+        test::whenModal<TfrmDetails>(&d, [&](TfrmDetails&) {
             if (clearUser) {
                 QTest::keyClick(d.username, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClick(d.username, Qt::Key_Backspace);
@@ -174,7 +157,7 @@ private slots:
             else if (finish == QLatin1String("Enter"))
                 QTest::keyClick(d.password, Qt::Key_Return);
             else
-                pressCloseBox(&d);
+                test::pressCloseBox(&d);
             closedByFinish = !d.isVisible();
         });
         QCOMPARE(d.exec(), result);

@@ -3,6 +3,7 @@
 // tree's own behaviour (AutoExpand, HotTrack, images, read-only).
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "details/TfrmDetails.h"
 #include "login/TfrmLogIn.h"
 #include "platform/app/Application.h"
@@ -43,13 +44,6 @@ QString server(const QString& text)
 QString remote(const QString& path)
 {
     return value(path, QString());
-}
-
-// What the window's close box does: the window system asks the window to close.
-void pressCloseBox(QWidget* window)
-{
-    QCloseEvent close;
-    QApplication::sendEvent(window->windowHandle(), &close);
 }
 
 // The entries of a folder that "*.gdb" matches, in the order the file system lists them:
@@ -259,8 +253,8 @@ private slots:
         QFETCH(QString, currentDatabase);
         QFETCH(QString, serverName);
         QFETCH(QStringList, errors);
-        makeEntries(entries);
-        writeSettings(settings);
+        QVERIFY(makeEntries(entries));
+        QVERIFY(writeSettings(settings));
         const QStringList found = databasesOnDisk(folder_);
         QCOMPARE(found.size(), matches);
         tree.replace(QStringLiteral("%FOUND%"), found.join(QLatin1Char(',')));
@@ -356,36 +350,25 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, user);
         QFETCH(QString, password);
-        makeEntries({QStringLiteral("A.gdb"), QStringLiteral("B.gdb")});
-        writeSettings(settings);
+        QVERIFY(makeEntries({QStringLiteral("A.gdb"), QStringLiteral("B.gdb")}));
+        QVERIFY(writeSettings(settings));
 
         test::FakeSeams fakes;
         TfrmLogIn d;
         QTreeWidgetItem* target = nodeAt(d.fileview, node);
         QVERIFY2(target, qPrintable(dumpTree(d.fileview)));
         int credentialsShown = 0;
-        QTimer::singleShot(0, &d, [&] {
-            const auto end = qScopeGuard([&] {
-                if (d.isVisible())
-                    pressCloseBox(&d);
-            });
-            if (QApplication::activeModalWidget() != &d)
-                return;
+        test::whenModal<TfrmLogIn>(&d, [&](TfrmLogIn&) {
             clickNode(d.fileview, target);
-            QTimer::singleShot(0, &d, [&] {
-                auto* details = qobject_cast<TfrmDetails*>(QApplication::activeModalWidget());
-                const auto endDetails = qScopeGuard([details] {
-                    if (details && details->isVisible())
-                        pressCloseBox(details);
-                });
-                if (!details || details->parent())
+            test::whenModal<TfrmDetails>(&d, [&](TfrmDetails& details) {
+                if (details.parent())
                     return; // created without an owner
                 ++credentialsShown;
                 if (credentialsByCloseBox)
                     return;
-                details->username->setText(QStringLiteral("alice"));
-                QTest::keyClicks(details->password, QStringLiteral("secret"));
-                QTest::keyClick(details->password, Qt::Key_Return);
+                details.username->setText(QStringLiteral("alice"));
+                QTest::keyClicks(details.password, QStringLiteral("secret"));
+                QTest::keyClick(details.password, Qt::Key_Return);
             });
             if (how == QLatin1String("Enter"))
                 QTest::keyClick(d.fileview, Qt::Key_Return);
@@ -427,9 +410,9 @@ private slots:
     {
         QFETCH(QString, node);
         QFETCH(QString, action);
-        makeEntries({QStringLiteral("A.gdb")});
-        writeSettings(header + currentKey + database(QStringLiteral("%DIR%A.gdb")) +
-                      server(QStringLiteral("alpha")) + remoteKey + remote(QStringLiteral("D")));
+        QVERIFY(makeEntries({QStringLiteral("A.gdb")}));
+        QVERIFY(writeSettings(header + currentKey + database(QStringLiteral("%DIR%A.gdb")) +
+                              server(QStringLiteral("alpha")) + remoteKey + remote(QStringLiteral("D"))));
 
         test::FakeSeams fakes;
         TfrmLogIn d;
@@ -437,20 +420,14 @@ private slots:
         QVERIFY(node.isEmpty() || target);
         bool stayedOpen = false;
         QStringList otherDialogs;
-        QTimer::singleShot(0, &d, [&] {
-            const auto end = qScopeGuard([&] {
-                if (d.isVisible())
-                    pressCloseBox(&d);
-            });
-            if (QApplication::activeModalWidget() != &d)
-                return;
+        test::whenModal<TfrmLogIn>(&d, [&](TfrmLogIn&) {
             // Any other dialog that opens is noted and closed, so that a fault cannot hang the test.
             QTimer watch;
             connect(&watch, &QTimer::timeout, [&] {
                 QWidget* modal = QApplication::activeModalWidget();
                 if (modal && modal != &d) {
                     otherDialogs << modal->windowTitle();
-                    pressCloseBox(modal);
+                    test::pressCloseBox(modal);
                 }
             });
             watch.start(0);
@@ -491,22 +468,18 @@ private slots:
         QFETCH(QString, settings);
         QFETCH(bool, byCloseBox);
         QFETCH(int, errors);
-        makeEntries({QStringLiteral("A.gdb")});
-        writeSettings(settings);
+        QVERIFY(makeEntries({QStringLiteral("A.gdb")}));
+        QVERIFY(writeSettings(settings));
 
         test::FakeSeams fakes;
         TfrmLogIn d;
         bool shown = false;
-        QTimer::singleShot(0, &d, [&] {
-            const auto end = qScopeGuard([&] {
-                if (d.isVisible())
-                    pressCloseBox(&d);
-            });
-            shown = QApplication::activeModalWidget() == &d;
+        test::whenModal<TfrmLogIn>(&d, [&](TfrmLogIn&) {
+            shown = true;
             if (QTreeWidgetItem* database = nodeAt(d.fileview, QStringLiteral("Local/A.gdb")))
                 clickNode(d.fileview, database); // a selection does not make Cancel choose
             if (byCloseBox)
-                pressCloseBox(&d);
+                test::pressCloseBox(&d);
             else
                 QTest::mouseClick(d.cxButton1, Qt::LeftButton);
         });
@@ -521,10 +494,10 @@ private slots:
 
     void treeBehaviour()
     {
-        makeEntries({QStringLiteral("A.gdb"), QStringLiteral("B.gdb")});
-        writeSettings(header + currentKey + database(QStringLiteral("%DIR%A.gdb")) +
-                      server(QStringLiteral("alpha")) + remoteKey + remote(QStringLiteral("D")) +
-                      remote(QStringLiteral("E")));
+        QVERIFY(makeEntries({QStringLiteral("A.gdb"), QStringLiteral("B.gdb")}));
+        QVERIFY(writeSettings(header + currentKey + database(QStringLiteral("%DIR%A.gdb")) +
+                              server(QStringLiteral("alpha")) + remoteKey + remote(QStringLiteral("D")) +
+                              remote(QStringLiteral("E"))));
         test::FakeSeams fakes;
         TfrmLogIn d;
         d.show();
@@ -608,27 +581,29 @@ private slots:
 private:
     QString expand(QString text) const { return text.replace(QStringLiteral("%DIR%"), folder_); }
 
-    void makeEntries(const QStringList& entries)
+    [[nodiscard]] bool makeEntries(const QStringList& entries)
     {
         for (const QString& entry : entries) {
             if (entry.endsWith(QLatin1Char('/'))) {
-                QVERIFY(QDir(folder_).mkdir(entry.chopped(1)));
+                VERIFY_OR_FALSE(QDir(folder_).mkdir(entry.chopped(1)));
             } else {
                 QFile file(folder_ + entry);
-                QVERIFY(file.open(QIODevice::WriteOnly));
+                VERIFY_OR_FALSE(file.open(QIODevice::WriteOnly));
             }
         }
+        return true;
     }
 
-    void writeSettings(const QString& settings)
+    [[nodiscard]] bool writeSettings(const QString& settings)
     {
         if (settings.isNull())
-            return;
+            return true;
         const QString path = settingsFilePath();
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        VERIFY_OR_FALSE(QDir().mkpath(QFileInfo(path).path()));
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(expand(settings).toUtf8());
+        VERIFY_OR_FALSE(file.open(QIODevice::WriteOnly));
+        VERIFY_OR_FALSE(file.write(expand(settings).toUtf8()) >= 0);
+        return true;
     }
 
     std::optional<QTemporaryDir> scratch_;

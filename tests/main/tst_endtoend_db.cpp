@@ -2,6 +2,7 @@
 // referral values, choose the period, press Report and read the preview's pages.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "WizardSupport.h"
 #include "details/TfrmDetails.h"
 #include "fixtures/TinyPractice.h"
@@ -11,19 +12,20 @@
 #include "platform/app/PageControl.h"
 #include "platform/app/TickGrid.h"
 #include "platform/app/TreeView.h"
+#include "platform/core/Error.h"
 #include "platform/reporting/PreviewWindow.h"
 
 #include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace quorvel;
-using test::recordOf;
 
 class EndToEndTest : public QObject {
     Q_OBJECT
@@ -35,20 +37,11 @@ class EndToEndTest : public QObject {
     static bool withPreview(TfrmMain& w, const std::function<void(reporting::PreviewWindow&)>& check)
     {
         bool seen = false;
-        std::function<void()> look;
-        look = [&] {
-            test::CloseLeftovers guard;
-            reporting::PreviewWindow* preview = test::shownPreview();
-            // The store grows while the report is generated; the preview shows a page once it is finished.
-            if (!preview || preview->previewWidget()->pageCount() == 0) {
-                QTimer::singleShot(50, look);
-                return;
-            }
+        QObject context;
+        test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
             seen = true;
-            check(*preview);
-            preview->close();
-        };
-        QTimer::singleShot(0, look);
+            check(preview);
+        });
         QTest::mouseClick(w.cxButton1, Qt::LeftButton);
         return seen;
     }
@@ -80,30 +73,20 @@ private slots:
         // The chooser opens on the first activation: pick PRACTICE.GDB under "Local", then
         // give the password in the credentials dialog.
         bool chose = false;
-        std::function<void()> pick;
-        pick = [&] {
-            auto* chooser = qobject_cast<TfrmLogIn*>(QApplication::activeModalWidget());
-            if (!chooser) {
-                QTimer::singleShot(20, pick);
-                return;
-            }
-            test::CloseLeftovers guard;
-            QTreeWidgetItem* local = chooser->fileview->topLevelItem(0);
+        QObject context;
+        test::whenModal<TfrmLogIn>(&context, [&](TfrmLogIn& chooser) {
+            QTreeWidgetItem* local = chooser.fileview->topLevelItem(0);
             QCOMPARE(local->text(0), QStringLiteral("Local"));
             QCOMPARE(local->childCount(), 1);
-            chooser->fileview->setCurrentItem(local->child(0));
-            QTimer::singleShot(50, [&] {
-                test::CloseLeftovers inner;
-                auto* details = qobject_cast<TfrmDetails*>(QApplication::activeModalWidget());
-                QVERIFY(details);
-                details->username->setText(test::firebirdUser());
-                QTest::keyClicks(details->password, test::firebirdPassword());
-                QTest::mouseClick(details->cxButton1, Qt::LeftButton);
+            chooser.fileview->setCurrentItem(local->child(0));
+            test::whenModal<TfrmDetails>(&context, [&](TfrmDetails& details) {
+                details.username->setText(test::firebirdUser());
+                QTest::keyClicks(details.password, test::firebirdPassword());
+                QTest::mouseClick(details.cxButton1, Qt::LeftButton);
                 chose = true;
             });
-            chooser->fileviewDblClick();
-        };
-        QTimer::singleShot(0, pick);
+            chooser.fileviewDblClick();
+        });
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(chose, 30000);
         QVERIFY2(fakes.messages.informations.isEmpty(), qPrintable(fakes.messages.informations.join('\n')));
@@ -111,16 +94,16 @@ private slots:
 
         // Ticks: sorting one grid and filtering a ticked row out of view change nothing.
         w.Ins->view()->sortByColumn(0, Qt::DescendingOrder);
-        w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 23), 2);
-        w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 24), 2);
-        const int beacon = recordOf(w.Ins, QStringLiteral("Comnumber"), 25);
+        w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 23), 2);
+        w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 24), 2);
+        const int beacon = test::recordOf(w.Ins, QStringLiteral("Comnumber"), 25);
         w.Ins->model()->toggle(beacon, 2);
         w.Ins->model()->toggle(beacon, 2); // ticked, then unticked: does not count
         for (const char* gp : {"Dr M\xFCller", "Dr O'Neill", "Dr Patel"})
-            w.GPGrid->model()->toggle(recordOf(w.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
+            w.GPGrid->model()->toggle(test::recordOf(w.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
         w.GPGrid->filterBox()->setText(QStringLiteral("Patel"));
         for (const char* cons : {"Mr Hughes (Ortho)", "Ms Khan (Derm)"})
-            w.ConsGrid->model()->toggle(recordOf(w.ConsGrid, QStringLiteral("Referral"), QString::fromLatin1(cons)), 1);
+            w.ConsGrid->model()->toggle(test::recordOf(w.ConsGrid, QStringLiteral("Referral"), QString::fromLatin1(cons)), 1);
         w.StartDate->setDate(QDate(2024, 1, 1));
         w.Enddate->setDate(QDate(2024, 3, 31));
         for (int i = 0; i < 3; ++i)
@@ -155,21 +138,31 @@ private slots:
 
         // A ticked company without a name stops the step before any holder exists.
         fakes.cursor.changes.clear();
-        w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 22), 2);
+        w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 22), 2);
         QTest::mouseClick(w.cxButton1, Qt::LeftButton);
         QCOMPARE(fakes.messages.errors,
                  QStringList{QStringLiteral("Could not convert variant of type (Null) into type (String)")});
         QVERIFY(fakes.cursor.changes.isEmpty());
         QVERIFY(!test::shownPreview());
 
-        // Nothing ticked: the server refuses the statement and the window goes on.
+        // Nothing ticked: the server refuses the statement (it cannot parse "in ))") and the
+        // window goes on; the error box shows the server's message.
         fakes.messages.errors.clear();
         for (TickGrid* grid : {w.Ins, w.GPGrid, w.ConsGrid})
             for (int r = 0; r < grid->recordCount(); ++r)
                 grid->model()->setTick(r, grid->model()->columnCount() - 1, false);
+        QString refusal;
+        try {
+            w.cxButton1Click();
+            QFAIL("the server took a statement with an empty company list");
+        } catch (const Error& e) {
+            QCOMPARE(e.server().sqlCode, -104);
+            QCOMPARE(e.server().sqlState, QStringLiteral("42000"));
+            refusal = e.message();
+        }
         QTest::mouseClick(w.cxButton1, Qt::LeftButton);
         QCOMPARE(fakes.messages.errors.size(), 1);
-        QVERIFY2(fakes.messages.errors[0].contains(QStringLiteral("Token unknown")), qPrintable(fakes.messages.errors[0]));
+        QVERIFY2(fakes.messages.errors[0].startsWith(refusal), qPrintable(fakes.messages.errors[0]));
         QVERIFY(!fakes.cursor.hourglass);
         QVERIFY(!test::shownPreview());
         QVERIFY(w.isVisible());
@@ -186,9 +179,9 @@ private slots:
         w.show();
         w.Connect(QStringLiteral("localhost"), database_, test::firebirdUser(), test::firebirdPassword());
         for (int company : {23, 24})
-            w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), company), 2);
-        w.GPGrid->model()->toggle(recordOf(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel")), 1);
-        w.ConsGrid->model()->toggle(recordOf(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Ms Khan (Derm)")),
+            w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), company), 2);
+        w.GPGrid->model()->toggle(test::recordOf(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel")), 1);
+        w.ConsGrid->model()->toggle(test::recordOf(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Ms Khan (Derm)")),
                                     1);
         w.StartDate->setDate(QDate(2024, 1, 1));
         w.Enddate->setDate(QDate(2024, 3, 31));
@@ -202,9 +195,12 @@ private slots:
             "where ishealthtreat = '1' and dat_ between '2024-01-01' and '2024-03-31' and accnumber in "
             "(select accnumber from patper where comnumber in (23, 24)));");
         QString shownBefore, shownAfter;
+        std::optional<test::UndoWithIsql> lower;
         QVERIFY(withPreview(w, [&](reporting::PreviewWindow& preview) {
             shownBefore = preview.store().pages[0].plainText();
             test::runIsql(database_, raise);
+            lower.emplace(database_,
+                          QString(raise).replace(QStringLiteral("+ 100"), QStringLiteral("- 100")));
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
@@ -213,15 +209,11 @@ private slots:
             preview.setPrinterForTesting(nullptr);
             shownAfter = preview.store().pages[0].plainText();
         }));
-        test::runIsql(database_, QString(raise).replace(QStringLiteral("+ 100"), QStringLiteral("- 100")));
 
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
         QVERIFY2(shownBefore.contains(QStringLiteral("$661.75")), qPrintable(shownBefore));
         QCOMPARE(shownAfter, shownBefore);
-        QProcess tool;
-        tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        QVERIFY(tool.waitForFinished(60000));
-        const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString text = test::pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("$761.75")) && !text.contains(QStringLiteral("$661.75")), qPrintable(text));
         w.close();
     }

@@ -3,6 +3,7 @@
 // format, Tab to Report, read the preview and close it with Esc.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "WizardSupport.h"
 #include "details/TfrmDetails.h"
 #include "login/TfrmLogIn.h"
@@ -106,35 +107,25 @@ private slots:
         // typed over the selected "SYSDBA", Tab, the password, Enter.
         QString userBefore;
         bool loggedIn = false;
-        std::function<void()> login;
-        login = [&] {
-            auto* chooser = qobject_cast<TfrmLogIn*>(QApplication::activeModalWidget());
-            if (!chooser) {
-                QTimer::singleShot(20, login);
-                return;
-            }
-            test::CloseLeftovers guard;
-            QVERIFY(QTest::qWaitForWindowActive(chooser));
-            QCOMPARE(focused(), chooser->fileview);
-            QTimer::singleShot(0, [&] {
-                test::CloseLeftovers inner;
-                auto* details = qobject_cast<TfrmDetails*>(QApplication::activeModalWidget());
-                QVERIFY(details);
-                QVERIFY(QTest::qWaitForWindowActive(details));
-                QCOMPARE(focused(), details->username);
-                userBefore = details->username->selectedText();
+        QObject context;
+        test::whenModal<TfrmLogIn>(&context, [&](TfrmLogIn& chooser) {
+            QVERIFY(QTest::qWaitForWindowActive(&chooser));
+            QCOMPARE(focused(), chooser.fileview);
+            test::whenModal<TfrmDetails>(&context, [&](TfrmDetails& details) {
+                QVERIFY(QTest::qWaitForWindowActive(&details));
+                QCOMPARE(focused(), details.username);
+                userBefore = details.username->selectedText();
                 typeText(test::firebirdUser());
                 press(Qt::Key_Tab);
-                QCOMPARE(focused(), details->password);
+                QCOMPARE(focused(), details.password);
                 typeText(test::firebirdPassword());
                 press(Qt::Key_Return);
                 loggedIn = true;
             });
             press(Qt::Key_Down, 2);
-            QCOMPARE(chooser->fileview->selected()->text(0), QStringLiteral("PRACTICE.GDB"));
+            QCOMPARE(chooser.fileview->selected()->text(0), QStringLiteral("PRACTICE.GDB"));
             press(Qt::Key_Return);
-        };
-        QTimer::singleShot(0, login);
+        });
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(loggedIn, 30000);
         QCOMPARE(userBefore, QStringLiteral("SYSDBA"));
@@ -185,26 +176,12 @@ private slots:
         // Report: the preview takes the keyboard, so Esc closes it at once.
         QMap<QString, QString> texts;
         bool closedByEscape = false;
-        std::function<void()> read;
-        read = [&] {
-            reporting::PreviewWindow* preview = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* p = qobject_cast<reporting::PreviewWindow*>(top); p && p->isVisible())
-                    preview = p;
-            if (!preview || preview->previewWidget()->pageCount() == 0) {
-                QTimer::singleShot(20, read);
-                return;
-            }
-            const auto closeIt = qScopeGuard([preview] {
-                if (preview->isVisible())
-                    preview->close();
-            });
-            texts = test::printedTexts(preview->store().pages[0]);
-            QVERIFY(focused() && preview->isAncestorOf(focused()));
+        test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
+            texts = test::printedTexts(preview.store().pages[0]);
+            QVERIFY(focused() && preview.isAncestorOf(focused()));
             press(Qt::Key_Escape);
-            closedByEscape = !preview->isVisible();
-        };
-        QTimer::singleShot(0, read);
+            closedByEscape = !preview.isVisible();
+        });
         press(Qt::Key_Space);
         QVERIFY(closedByEscape);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));

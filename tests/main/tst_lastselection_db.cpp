@@ -5,6 +5,7 @@
 // chooser or a lost connection loads the lists as the first does.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "WizardSupport.h"
 #include "details/TfrmDetails.h"
 #include "login/TfrmLogIn.h"
@@ -35,17 +36,9 @@ using namespace quorvel;
 
 namespace {
 
-int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
-{
-    for (int r = 0; r < grid->recordCount(); ++r)
-        if (grid->value(r, column) == value)
-            return r;
-    return -1;
-}
-
 void tick(TickGrid* grid, const QString& column, const QVariant& value)
 {
-    const int record = recordOf(grid, column, value);
+    const int record = test::recordOf(grid, column, value);
     QVERIFY2(record >= 0, qPrintable(value.toString()));
     grid->model()->setTick(record, grid->model()->columnIndex(grid->model()->columns().last().name), true);
 }
@@ -64,21 +57,12 @@ QStringList tickedTexts(const TickGrid* grid, const QString& column)
 bool reportShown(TfrmMain& w, const std::function<void(reporting::PreviewWindow&)>& check = {})
 {
     bool seen = false;
-    std::function<void()> look;
-    look = [&] {
-        test::CloseLeftovers guard;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* preview = qobject_cast<reporting::PreviewWindow*>(top);
-                preview && preview->isVisible() && preview->store().complete) {
-                seen = true;
-                if (check)
-                    check(*preview);
-                preview->close();
-                return;
-            }
-        QTimer::singleShot(50, look);
-    };
-    QTimer::singleShot(0, look);
+    QObject context;
+    test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
+        seen = true;
+        if (check)
+            check(preview);
+    });
     w.cxButton1Click();
     return seen;
 }
@@ -103,32 +87,22 @@ class LastSelectionTest : public QObject {
     // then the user and `password`; with an empty password the chooser is cancelled.
     void loginAgain(TfrmMain& w, const QString& password)
     {
-        std::function<void()> login;
-        login = [&] {
-            auto* chooser = qobject_cast<TfrmLogIn*>(QApplication::activeModalWidget());
-            if (!chooser) {
-                QTimer::singleShot(20, login);
-                return;
-            }
-            test::CloseLeftovers guard;
+        QObject context;
+        test::whenModal<TfrmLogIn>(&context, [&](TfrmLogIn& chooser) {
             if (password.isEmpty()) {
-                chooser->reject();
+                chooser.reject();
                 return;
             }
-            QTimer::singleShot(0, [&] {
-                test::CloseLeftovers inner;
-                auto* details = qobject_cast<TfrmDetails*>(QApplication::activeModalWidget());
-                QVERIFY(details);
-                details->username->setText(test::firebirdUser());
-                details->password->setText(password);
-                QTest::keyClick(details->password, Qt::Key_Return);
+            test::whenModal<TfrmDetails>(&context, [&](TfrmDetails& details) {
+                details.username->setText(test::firebirdUser());
+                details.password->setText(password);
+                QTest::keyClick(details.password, Qt::Key_Return);
             });
-            chooser->fileview->setFocus();
-            QTest::keyClick(chooser->fileview, Qt::Key_Down);
-            QTest::keyClick(chooser->fileview, Qt::Key_Down);
-            QTest::keyClick(chooser->fileview, Qt::Key_Return);
-        };
-        QTimer::singleShot(0, login);
+            chooser.fileview->setFocus();
+            QTest::keyClick(chooser.fileview, Qt::Key_Down);
+            QTest::keyClick(chooser.fileview, Qt::Key_Down);
+            QTest::keyClick(chooser.fileview, Qt::Key_Return);
+        });
         QVERIFY(w.sbLogin && !w.sbLogin->isHidden());
         w.sbLogin->click();
     }
@@ -322,14 +296,8 @@ private:
     // The first login's chooser, cancelled.
     void loginAgainFirst(TfrmMain& w)
     {
-        std::function<void()> cancel;
-        cancel = [&cancel] {
-            if (auto* chooser = qobject_cast<TfrmLogIn*>(QApplication::activeModalWidget()))
-                chooser->reject();
-            else
-                QTimer::singleShot(20, cancel);
-        };
-        QTimer::singleShot(0, cancel);
+        QObject context;
+        test::whenModal<TfrmLogIn>(&context, [](TfrmLogIn& chooser) { chooser.reject(); });
         w.LoginAndConnect();
         QVERIFY(w.sbLogin && !w.sbLogin->isHidden());
     }

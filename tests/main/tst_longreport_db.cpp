@@ -4,6 +4,7 @@
 // once otherwise, so the same database gives a long run to cancel and a quick one to check.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "WizardSupport.h"
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"
@@ -51,17 +52,6 @@ ProgressWindow* progressWindow()
     return nullptr;
 }
 
-// Runs `step` once the condition holds, looking every 20 ms.
-void when(std::function<bool()> condition, std::function<void()> step)
-{
-    QTimer::singleShot(20, [condition = std::move(condition), step = std::move(step)]() mutable {
-        if (condition())
-            step();
-        else
-            when(std::move(condition), std::move(step));
-    });
-}
-
 } // namespace
 
 class LongReportTest : public QObject {
@@ -106,9 +96,10 @@ class LongReportTest : public QObject {
     static QMap<QString, QString> report(TfrmMain& w)
     {
         QMap<QString, QString> texts;
-        when([] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
+        QObject waitContext; // the wait ends with this function
+        test::whenReady(&waitContext, [] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
              [&] {
-                 test::CloseLeftovers guard;
+                 const auto guard = qScopeGuard(test::closeActiveModal);
                  texts = test::printedTexts(test::shownPreview()->store().pages[0]);
                  test::shownPreview()->close();
              });
@@ -161,9 +152,10 @@ private slots:
         QString step;
         int runningBefore = -1;
         QElapsedTimer sinceCancel;
-        when([] { return progressWindow() != nullptr; },
+        QObject waitContext; // the wait ends with this function
+        test::whenReady(&waitContext, [] { return progressWindow() != nullptr; },
              [&] {
-                 test::CloseLeftovers guard;
+                 const auto guard = qScopeGuard(test::closeActiveModal);
                  ProgressWindow* progress = progressWindow();
                  step = progress->stepLabel()->text();
                  runningBefore = runningStatements();
@@ -214,9 +206,10 @@ private slots:
         int ticksWhileRunning = -1;
         int progressWindows = -1;
         bool wizardOpen = false;
-        when([] { return progressWindow() != nullptr; },
+        QObject waitContext; // the wait ends with this function
+        test::whenReady(&waitContext, [] { return progressWindow() != nullptr; },
              [&] {
-                 test::CloseLeftovers guard;
+                 const auto guard = qScopeGuard(test::closeActiveModal);
                  ticksWhileRunning = ticks;
                  QTest::mouseClick(w.cxButton1, Qt::LeftButton); // refused: returns at once
                  QCloseEvent close; // as the window's close button sends it
@@ -254,14 +247,15 @@ private slots:
 
         bool cancelled = false;
         int pagesAfter = -1;
-        when([] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
+        QObject waitContext; // the wait ends with this function
+        test::whenReady(&waitContext, [] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
              [&] {
-                 test::CloseLeftovers guard;
+                 const auto guard = qScopeGuard(test::closeActiveModal);
                  reporting::PreviewWindow* preview = test::shownPreview();
                  preview->setPrinterForTesting(&printer);
                  setSlow(true);
                  QTimer::singleShot(700, [&] {
-                     test::CloseLeftovers inner;
+                     const auto inner = qScopeGuard(test::closeActiveModal);
                      auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
                      QVERIFY(progress);
                      QVERIFY(StatementRunner::busy());

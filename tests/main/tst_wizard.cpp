@@ -18,6 +18,30 @@
 
 using namespace quorvel;
 
+namespace {
+
+// What the memo says beside each page.
+const QString expectedGuidance[] = {
+    QStringLiteral(
+        "This wizard will guide you through grouping your data together to provide meaningful "
+        "statistics. On this page please select the insurance company you are interested in.You may "
+        "have more than one instance of an insurance company so please tick all that apply and then "
+        "click Next"),
+    QStringLiteral(
+        "In this screen, please select ALL data that is classified as a GP referral. You may have "
+        "multiple records (such as separate GP names) so please select all that apply and then click "
+        "Next"),
+    QStringLiteral(
+        "Here, please select all referrals that can be classified as consultant. You may have "
+        "multiple records that constitue a consultant referral (such as separate consultant names) "
+        "so please select all that apply and click Next"),
+    QStringLiteral(
+        "Finally, please enter the date range you wish the statistics to be produced for then click "
+        "\"Report\""),
+};
+
+} // namespace
+
 class WizardTest : public QObject {
     Q_OBJECT
 private slots:
@@ -35,7 +59,7 @@ private slots:
         QVERIFY(!w.back->isEnabled());
         QVERIFY(w.next->isEnabled());
         QVERIFY(!w.cxButton1->isEnabled());
-        QCOMPARE(w.Memo1->toPlainText(), guidance::page1);
+        QCOMPARE(w.Memo1->toPlainText(), expectedGuidance[0]);
         QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
         QVERIFY(w.ShowLogin);
         QVERIFY(w.FirstActivate);
@@ -48,12 +72,13 @@ private slots:
         QCOMPARE(w.cxButton1->text(), QStringLiteral("Report"));
     }
 
-    void guidanceTextsHaveTheirLengths()
+    // The four texts word for word, the writer's "interested in.You" and "constitue" included.
+    void guidanceTexts()
     {
-        QCOMPARE(guidance::page1.size(), 277);
-        QCOMPARE(guidance::page2.size(), 185);
-        QCOMPARE(guidance::page3.size(), 221);
-        QCOMPARE(guidance::page4.size(), 99);
+        QCOMPARE(guidance::page1, expectedGuidance[0]);
+        QCOMPARE(guidance::page2, expectedGuidance[1]);
+        QCOMPARE(guidance::page3, expectedGuidance[2]);
+        QCOMPARE(guidance::page4, expectedGuidance[3]);
     }
 
     void nextThenBackWalksAllPages()
@@ -64,10 +89,10 @@ private slots:
             bool back, next, report;
             const QString* text;
         };
-        const Expected pages[] = {{false, true, false, &guidance::page1},
-                                  {true, true, false, &guidance::page2},
-                                  {true, true, false, &guidance::page3},
-                                  {true, false, true, &guidance::page4}};
+        const Expected pages[] = {{false, true, false, &expectedGuidance[0]},
+                                  {true, true, false, &expectedGuidance[1]},
+                                  {true, true, false, &expectedGuidance[2]},
+                                  {true, false, true, &expectedGuidance[3]}};
         auto check = [&](int index) {
             QCOMPARE(w.cxPageControl1->activePageIndex(), index);
             QCOMPARE(w.back->isEnabled(), pages[index].back);

@@ -1,6 +1,6 @@
 // The batch report: the same report as the wizard's, written to PDF and JSON from the
 // command line, with its exit statuses.
-#include "../platform/firebird/FirebirdFixture.h"
+#include "FirebirdFixture.h"
 #include "TestSupport.h"
 #include "fixtures/TinyPractice.h"
 
@@ -193,27 +193,20 @@ private:
     std::thread thread_;
 };
 
-QString pdfText(const QString& file)
+[[nodiscard]] bool compareFigures(const QJsonObject& o, const tiny::SelectionFigures& f)
 {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    pdftotext.waitForFinished(60000);
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
-
-void compareFigures(const QJsonObject& o, const tiny::SelectionFigures& f)
-{
-    QCOMPARE(o["num"].toInteger(), f.num);
-    QCOMPARE(o["numaccounts"].toInteger(), f.numAccounts);
-    QCOMPARE(qint64(std::llround(o["subtotal"].toDouble() * 100)), f.subtotalCents.value_or(0));
+    COMPARE_OR_FALSE(o["num"].toInteger(), f.num);
+    COMPARE_OR_FALSE(o["numaccounts"].toInteger(), f.numAccounts);
+    COMPARE_OR_FALSE(qint64(std::llround(o["subtotal"].toDouble() * 100)), f.subtotalCents.value_or(0));
+    return true;
 }
 
 // The three selections of the JSON against the fixture's figures of the period.
-void compareSelections(const QJsonObject& json, const tiny::PeriodFigures& period)
+[[nodiscard]] bool compareSelections(const QJsonObject& json, const tiny::PeriodFigures& period)
 {
-    compareFigures(json["companies"].toObject(), period.company);
-    compareFigures(json["gp"].toObject(), period.gp);
-    compareFigures(json["consultant"].toObject(), period.consultant);
+    return compareFigures(json["companies"].toObject(), period.company) &&
+           compareFigures(json["gp"].toObject(), period.gp) &&
+           compareFigures(json["consultant"].toObject(), period.consultant);
 }
 
 QString simplified(const QString& text) { return text.simplified(); }
@@ -253,7 +246,7 @@ private slots:
 
         QCOMPARE(json["period"].toObject()["start"].toString(), QStringLiteral("2024-01-01"));
         QCOMPARE(json["period"].toObject()["end"].toString(), QStringLiteral("2024-03-31"));
-        compareSelections(json, tiny::quarter);
+        QVERIFY(compareSelections(json, tiny::quarter));
         if (QTest::currentTestFailed())
             return;
         const QJsonObject practice = json["practice"].toObject();
@@ -269,7 +262,7 @@ private slots:
         QCOMPARE(texts["averages"].toArray(), (QJsonArray{"    1.50", "    1.33", "    1.50"}));
 
         // The PDF holds the same texts, in print order.
-        const QString printed = simplified(pdfText(pdf));
+        const QString printed = simplified(test::pdfText(pdf));
         QVERIFY2(printed.startsWith(QStringLiteral("Quorvel Report for Insurance Activity")), qPrintable(printed));
         const QString order[] = {texts["period"].toString(), texts["practice"].toString(),
                                  texts["selection"].toString()};
@@ -294,8 +287,8 @@ private slots:
         const Run run = runBatch(selection() << QStringLiteral("--selection-page") << QStringLiteral("--pdf") << with);
         QVERIFY2(run.status == 0, run.err.constData());
         QCOMPARE(run.err, QByteArray());
-        const QStringList pages = pdfText(with).split(QChar(12), Qt::SkipEmptyParts);
-        const QStringList plainPages = pdfText(plain).split(QChar(12), Qt::SkipEmptyParts);
+        const QStringList pages = test::pdfText(with).split(QChar(12), Qt::SkipEmptyParts);
+        const QStringList plainPages = test::pdfText(plain).split(QChar(12), Qt::SkipEmptyParts);
         QCOMPARE(plainPages.size(), 1);
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages[0], plainPages[0]);
@@ -574,7 +567,7 @@ private slots:
         const Run run = runBatch(arguments);
         QVERIFY2(run.status == 0, run.err.constData());
         const QJsonObject json = QJsonDocument::fromJson(run.out).object();
-        compareSelections(json, tiny::quarter);
+        QVERIFY(compareSelections(json, tiny::quarter));
         if (QTest::currentTestFailed())
             return;
     }

@@ -2,8 +2,10 @@
 // CUPS PDF driver): the printed file holds the preview's figures, and the printer setup's
 // page range holds for the following prints of the same preview.
 #include "FakeSeams.h"
-#include "fixtures/TinyPractice.h"
 #include "TestSupport.h"
+#include "Waiting.h"
+#include "WizardSupport.h"
+#include "fixtures/TinyPractice.h"
 #include "platform/firebird/Database.h"
 #include "platform/reporting/PreviewWindow.h"
 #include "report/TfrmReport.h"
@@ -96,33 +98,11 @@ int pageCount(const QString& pdf)
     return pages.match(test::toolOutput(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
 }
 
-reporting::PreviewWindow* previewWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* preview = qobject_cast<reporting::PreviewWindow*>(w); preview && preview->isVisible())
-            return preview;
-    return nullptr;
-}
-
 // Runs `use` on the preview once its pages are all there, then closes it.
 void whenPreviewed(TfrmReport& holder, const std::function<void(reporting::PreviewWindow&)>& use)
 {
-    std::function<void()> look = [&] {
-        reporting::PreviewWindow* preview = previewWindow();
-        if (!preview || preview->previewWidget()->pageCount() == 0 ||
-            preview->store().pageCount() != preview->previewWidget()->pageCount()) {
-            QTimer::singleShot(50, look);
-            return;
-        }
-        // Whatever fails in `use`, no dialog or window stays open.
-        const auto close = qScopeGuard([preview] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-            preview->close();
-        });
-        use(*preview);
-    };
-    QTimer::singleShot(0, look);
+    QObject context;
+    test::whenPreviewed(&context, use);
     holder.preview();
 }
 
@@ -204,20 +184,18 @@ private slots:
         bool rangeChosen = false;
         whenPreviewed(holder, [&](reporting::PreviewWindow& preview) {
             previewPages = preview.store().pageCount();
-            QTimer::singleShot(0, [&] {
-                auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-                if (!dialog)
-                    return;
-                auto* range = dialog->findChild<QRadioButton*>(QStringLiteral("printRange"));
-                auto* from = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
-                auto* to = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
+            QObject context;
+            test::whenModal<QPrintDialog>(&context, [&](QPrintDialog& dialog) {
+                auto* range = dialog.findChild<QRadioButton*>(QStringLiteral("printRange"));
+                auto* from = dialog.findChild<QSpinBox*>(QStringLiteral("from"));
+                auto* to = dialog.findChild<QSpinBox*>(QStringLiteral("to"));
                 if (range && from && to && range->isEnabled()) {
                     range->setChecked(true);
                     from->setValue(1);
                     to->setValue(1);
                     rangeChosen = true;
                 }
-                dialog->accept();
+                dialog.accept();
             });
             preview.action(reporting::PreviewWindow::PrinterSetup)->trigger();
             preview.action(reporting::PreviewWindow::Print)->trigger();

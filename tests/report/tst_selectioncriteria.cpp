@@ -67,8 +67,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("no company: empty") << QStringList{} << "";
         QTest::newRow("one name: its space after it") << QStringList{"North Care"} << "North Care ";
-        QTest::newRow("two names in the order given") << QStringList{"North Care", "South Mutual"}
-                                                     << "North Care South Mutual ";
+        QTest::newRow("two names in the order given")
+            << QStringList{"North Care", "South Mutual"} << "North Care South Mutual ";
         QTest::newRow("an empty name still gives its space") << QStringList{"", "A"} << " A ";
     }
     void namesText()
@@ -81,12 +81,12 @@ private slots:
     // One call sets the six fields that the statements and the print steps read.
     void selectionReachesTheHolder()
     {
-        Selection selection;
-        selection.periodStart = QDate(2008, 3, 1);
-        selection.periodEnd = QDate(2008, 3, 31);
-        selection.companyNumbers = {24, 23};
-        selection.companyNames = {QStringLiteral("North Care"), QStringLiteral("South Mutual")};
-        selection.gpReferrals = {QStringLiteral("GP"), QStringLiteral("O'Neill")};
+        const Selection selection{.periodStart = QDate(2008, 3, 1),
+                                  .periodEnd = QDate(2008, 3, 31),
+                                  .companyNumbers = {24, 23},
+                                  .companyNames = {QStringLiteral("North Care"), QStringLiteral("South Mutual")},
+                                  .gpReferrals = {QStringLiteral("GP"), QStringLiteral("O'Neill")},
+                                  .consultantReferrals = {}};
 
         fb::Database db; // never opened: handing over the request asks the server nothing
         TfrmReport holder(db, RegionalSettings{});

@@ -5,26 +5,43 @@
 
 using namespace quorvel;
 
+namespace {
+
+// The opening pieces that the company and the referral statement share.
+const QString figuresOf = QStringLiteral("select count(*) as Num, sum(charge) as SubTotal, "
+                                         "count(distinct pattreat.accnumber) as numAccounts ");
+const QString accountsOfCompanies =
+    QStringLiteral("pattreat.accnumber in (select accnumber from patper where comnumber in ");
+
+} // namespace
+
 class StatementsTest : public QObject {
     Q_OBJECT
 private slots:
+    // The expected texts are the pieces the statements are made of, written out here on
+    // their own and joined with nothing between them.
     void companyStatement()
     {
-        QCOMPARE(statements::company(QStringLiteral("(23,24)")),
-                 QStringLiteral("select count(*) as Num, sum(charge) as SubTotal, count(distinct pattreat.accnumber) "
-                                "as numAccounts from pattreat  where pattreat.accnumber in (select accnumber from "
-                                "patper where comnumber in (23,24)) and ishealthtreat = '1' and pattreat.dat_ between "
-                                ":date1 and :date2"));
+        const QString expected =
+            figuresOf + QStringLiteral("from pattreat  where ") // two spaces before where
+            + accountsOfCompanies + QStringLiteral("(23,24)") + QStringLiteral(") ") +
+            QStringLiteral("and ishealthtreat = '1' and pattreat.dat_ between :date1 and :date2");
+        QCOMPARE(statements::company(QStringLiteral("(23,24)")), expected);
         QVERIFY(statements::company(QStringLiteral(")")).contains(QStringLiteral("comnumber in )) and")));
     }
 
     void referralStatement()
     {
+        const QString expected =
+            figuresOf + QStringLiteral("from pattreat where ") // one space before where
+            + accountsOfCompanies + QStringLiteral("(23,24)") + QStringLiteral(" and referral in ") +
+            QStringLiteral("('GP')") + QStringLiteral(")") +
+            QStringLiteral(" and ishealthtreat = '1' and pattreat.dat_ between :date1 and "
+                           ":date2 "); // ends with a space
         const QString text = statements::referral(QStringLiteral("(23,24)"), QStringLiteral("('GP')"));
-        QCOMPARE(text, QStringLiteral("select count(*) as Num, sum(charge) as SubTotal, count(distinct "
-                                      "pattreat.accnumber) as numAccounts from pattreat where pattreat.accnumber in "
-                                      "(select accnumber from patper where comnumber in (23,24) and referral in "
-                                      "('GP')) and ishealthtreat = '1' and pattreat.dat_ between :date1 and :date2 "));
+        QCOMPARE(text, expected);
+        QVERIFY(text.contains(
+            QStringLiteral("comnumber in (23,24) and referral in ('GP')) and ishealthtreat = '1'")));
         QVERIFY(statements::referral(QStringLiteral("(1)"), QStringLiteral(")"))
                     .contains(QStringLiteral("referral in )) and")));
     }
@@ -62,17 +79,20 @@ private slots:
         QCOMPARE(joined, QStringLiteral("referral in ") + inList);
     }
 
+    // Four lines joined by a carriage return and a line feed, with its two spaces after the
+    // first count(*), the space that ends line 3, and its mixed case.
     void wholePracticeStatement()
     {
-        const QStringList lines = statements::wholePractice.split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QStringLiteral("select count(*) as num, sum(charge) as valueall,"));
-        QCOMPARE(lines[1], QStringLiteral("(select count(*)  from pattreat where ishealthtreat='1' and pattreat.dat_ "
-                                          "between :date1 and :date2) as NUMINS,"));
-        QCOMPARE(lines[2], QStringLiteral("(select sum(charge) from pattreat where ishealthtreat='1' and "
-                                          "pattreat.dat_ between :date1 and :date2) as "));
-        QCOMPARE(lines[3], QStringLiteral("VALUEins from pattreat WHERE PATTREAT.DAT_ BETWEEN :DATE1 AND :DATE2"));
-        QVERIFY(!statements::wholePractice.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+        const QString expected =
+            QStringLiteral("select count(*) as num, sum(charge) as valueall,") + QStringLiteral("\r\n") +
+            QStringLiteral(
+                "(select count(*)  from pattreat where ishealthtreat='1' and pattreat.dat_ between ") +
+            QStringLiteral(":date1 and :date2) as NUMINS,") + QStringLiteral("\r\n") +
+            QStringLiteral(
+                "(select sum(charge) from pattreat where ishealthtreat='1' and pattreat.dat_ between ") +
+            QStringLiteral(":date1 and :date2) as ") + QStringLiteral("\r\n") +
+            QStringLiteral("VALUEins from pattreat WHERE PATTREAT.DAT_ BETWEEN :DATE1 AND :DATE2");
+        QCOMPARE(statements::wholePractice, expected);
     }
 };
 

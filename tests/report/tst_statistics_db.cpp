@@ -20,18 +20,19 @@ QString text(std::string_view bytes) { return QString::fromLatin1(bytes.data(), 
 
 QDateTime at(tiny::Date d, QTime time = QTime(0, 0)) { return QDateTime(QDate(d.year, d.month, d.day), time); }
 
-void compareSelection(fb::Query& q, const tiny::SelectionFigures& expected)
+[[nodiscard]] bool compareSelection(fb::Query& q, const tiny::SelectionFigures& expected)
 {
-    QVERIFY(q.isOpen());
-    QCOMPARE(q.recordCount() >= 1 || !q.eof(), true);
-    QCOMPARE(q.fieldByName(QStringLiteral("NUM")).asInteger(), expected.num);
-    QCOMPARE(q.fieldByName(QStringLiteral("NUMACCOUNTS")).asInteger(), expected.numAccounts);
+    VERIFY_OR_FALSE(q.isOpen());
+    COMPARE_OR_FALSE(q.recordCount() >= 1 || !q.eof(), true);
+    COMPARE_OR_FALSE(q.fieldByName(QStringLiteral("NUM")).asInteger(), expected.num);
+    COMPARE_OR_FALSE(q.fieldByName(QStringLiteral("NUMACCOUNTS")).asInteger(), expected.numAccounts);
     const fb::Field& sum = q.fieldByName(QStringLiteral("SUBTOTAL"));
-    QCOMPARE(sum.isNull(), !expected.subtotalCents.has_value());
+    COMPARE_OR_FALSE(sum.isNull(), !expected.subtotalCents.has_value());
     if (expected.subtotalCents)
-        QCOMPARE(qint64(std::llround(sum.asFloat() * 100)), *expected.subtotalCents);
+        COMPARE_OR_FALSE(qint64(std::llround(sum.asFloat() * 100)), *expected.subtotalCents);
     else
-        QCOMPARE(double(sum.asFloat()), 0.0);
+        COMPARE_OR_FALSE(double(sum.asFloat()), 0.0);
+    return true;
 }
 
 } // namespace
@@ -79,9 +80,9 @@ private slots:
         holder.QuickRep1BeforePrint(print);
         QVERIFY(print);
         QVERIFY(!fakes.cursor.hourglass); // the queries run under the default pointer
-        compareSelection(*holder.IBQuery1, period.company);
-        compareSelection(*holder.IBQuery2, period.gp);
-        compareSelection(*holder.IBQuery3, period.consultant);
+        QVERIFY(compareSelection(*holder.IBQuery1, period.company));
+        QVERIFY(compareSelection(*holder.IBQuery2, period.gp));
+        QVERIFY(compareSelection(*holder.IBQuery3, period.consultant));
         QCOMPARE(holder.IBQuery4NUM().asInteger(), period.practice.num);
         QCOMPARE(holder.IBQuery4NUMINS().asInteger(), period.practice.numIns);
         QCOMPARE(qint64(std::llround(holder.IBQuery4VALUEALL().asFloat() * 100)),
@@ -121,9 +122,9 @@ private slots:
         holder.ConsultantInList = padded(holder.ConsultantInList);
         bool print = true;
         holder.QuickRep1BeforePrint(print);
-        compareSelection(*holder.IBQuery1, tiny::quarter.company);
-        compareSelection(*holder.IBQuery2, tiny::quarter.gp);
-        compareSelection(*holder.IBQuery3, tiny::quarter.consultant);
+        QVERIFY(compareSelection(*holder.IBQuery1, tiny::quarter.company));
+        QVERIFY(compareSelection(*holder.IBQuery2, tiny::quarter.gp));
+        QVERIFY(compareSelection(*holder.IBQuery3, tiny::quarter.consultant));
     }
 
     void periodTimeOfDayIsMidnight()
@@ -148,16 +149,17 @@ private slots:
         QVERIFY(holder.querytrans->inTransaction());
         QVERIFY(holder.IBTransaction3->inTransaction());
 
-        // Another user adds an insurance treatment of North Care's patient 1002.
+        // Another user adds an insurance treatment of North Care's patient 1002; it goes again
+        // however the test ends, as the other tests count without it.
         test::runIsql(path_, QStringLiteral("insert into pattreat (treatnumber, accnumber, dat_, charge, "
                                             "ishealthtreat, description) values (900, 1002, '2024-02-02', 10.00, "
                                             "'1', 'Late entry');"));
+        const test::UndoWithIsql undo(path_, QStringLiteral("delete from pattreat where treatnumber = 900;"));
         holder.QuickRep1BeforePrint(print);
         // querytrans takes a snapshot: only a new transaction sees the new row.
         QCOMPARE(holder.IBQuery1NUM().asInteger(), tiny::quarter.company.num + 1);
         QVERIFY(holder.IBTransaction3->inTransaction());
         QCOMPARE(holder.IBQuery4NUM().asInteger(), tiny::quarter.practice.num + 1);
-        test::runIsql(path_, QStringLiteral("delete from pattreat where treatnumber = 900;"));
     }
 
     void emptySelectionFailsAtItsQuery_data()

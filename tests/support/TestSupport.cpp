@@ -60,19 +60,50 @@ QString makePracticeDatabase(const QString& fileName, const QString& size, int s
 
 QString localDatabase(const QString& path) { return QStringLiteral("localhost:") + path; }
 
-QString runIsql(const QString& databasePath, const QString& sql)
+QByteArray isql(const QStringList& arguments, const QByteArray& input)
 {
     QProcess isql;
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
-                                           firebirdUser(), QStringLiteral("-password"), firebirdPassword(),
-                                           localDatabase(databasePath)});
-    isql.write(sql.toLatin1());
-    isql.write("\ncommit;\n");
+    isql.start(QStringLiteral("isql-fb"),
+               QStringList{QStringLiteral("-q"), QStringLiteral("-user"), firebirdUser(),
+                           QStringLiteral("-password"), firebirdPassword()} +
+                   arguments);
+    isql.write(input);
     isql.closeWriteChannel();
-    if (!isql.waitForFinished(60000) || isql.exitCode() != 0)
-        throw Error(QStringLiteral("isql failed: ") + QString::fromLocal8Bit(isql.readAll()));
-    return QString::fromLocal8Bit(isql.readAll());
+    const bool finished = isql.waitForFinished(120000);
+    const QByteArray out = isql.readAllStandardOutput();
+    const QByteArray errors = isql.readAllStandardError();
+    // isql goes on after a failed statement (without -bail) and says so on its standard error,
+    // where warnings (a dialect 1 DATE) also go.
+    if (!finished || isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 ||
+        errors.contains("Statement failed"))
+        throw Error(QStringLiteral("isql failed: ") + QString::fromLocal8Bit(errors + out));
+    return out;
+}
+
+QString runIsql(const QString& databasePath, const QString& sql)
+{
+    return QString::fromLocal8Bit(
+        isql({QStringLiteral("-bail"), localDatabase(databasePath)}, sql.toLatin1() + "\ncommit;\n"));
+}
+
+UndoWithIsql::~UndoWithIsql()
+{
+    try {
+        runIsql(path_, sql_);
+    } catch (const Error& e) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("The change to the test database could not be undone: ") + e.message()),
+            __FILE__, __LINE__);
+    }
+}
+
+QString pdfText(const QString& fileName)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(tool.readAllStandardError());
+    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 QString toolOutput(const QString& program, const QStringList& arguments)

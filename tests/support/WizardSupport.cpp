@@ -1,6 +1,7 @@
 #include "WizardSupport.h"
 
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "platform/app/TickGrid.h"
 #include "platform/core/Error.h"
 #include "platform/reporting/PreviewWindow.h"
@@ -8,17 +9,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPrintPreviewWidget>
 #include <QWidget>
 
 namespace quorvel::test {
-
-reporting::PreviewWindow* shownPreview()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* preview = qobject_cast<reporting::PreviewWindow*>(w); preview && preview->isVisible())
-            return preview;
-    return nullptr;
-}
 
 int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
 {
@@ -28,10 +22,34 @@ int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
     return -1;
 }
 
-CloseLeftovers::~CloseLeftovers()
+reporting::PreviewWindow* shownPreview()
 {
-    if (QWidget* modal = QApplication::activeModalWidget())
-        modal->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<reporting::PreviewWindow*>(w); preview && preview->isVisible())
+            return preview;
+    return nullptr;
+}
+
+void whenPreviewed(QObject* context, std::function<void(reporting::PreviewWindow&)> use)
+{
+    auto closeAll = [] {
+        closeActiveModal();
+        if (reporting::PreviewWindow* preview = shownPreview())
+            preview->close();
+    };
+    whenReady(
+        context,
+        [] {
+            // The store grows while the report is generated; the preview shows a page once it is finished.
+            reporting::PreviewWindow* preview = shownPreview();
+            return preview && preview->store().complete && preview->previewWidget()->pageCount() > 0 &&
+                   preview->store().pageCount() == preview->previewWidget()->pageCount();
+        },
+        [use = std::move(use), closeAll] {
+            const auto close = qScopeGuard(closeAll);
+            use(*shownPreview());
+        },
+        closeAll);
 }
 
 QMap<QString, QString> printedTexts(const reporting::Page& page)

@@ -6,26 +6,27 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace quorvel {
 class TickGrid;
-namespace reporting {
+}
+namespace quorvel::reporting {
 class PreviewWindow;
 }
-} // namespace quorvel
 
 namespace quorvel::test {
+
+// The index of the first record whose `column` holds `value`; -1 when none does.
+int recordOf(const TickGrid* grid, const QString& column, const QVariant& value);
 
 // The preview window on the screen, or null.
 reporting::PreviewWindow* shownPreview();
 
-// The first record of the grid whose `column` holds `value`, or -1.
-int recordOf(const TickGrid* grid, const QString& column, const QVariant& value);
-
-// Closes, when it goes out of scope, whatever modal window a failed check inside a timer's
-// lambda would leave open (its exec() would never return).
-struct CloseLeftovers {
-    ~CloseLeftovers();
-};
+// Runs `use` from the preview's wait once the preview shows all its pages; then, whatever
+// `use` did or failed, closes a dialog left open and the preview, so the wait returns. When
+// no preview comes within the deadline, what is open is closed and `use` never runs.
+void whenPreviewed(QObject* context, std::function<void(reporting::PreviewWindow&)> use);
 
 // The texts printed on a page by element name ("QRLabel12"); the lines of one element joined
 // by a space.

@@ -17,20 +17,10 @@ namespace {
 // isql is a separate client, so the tool's own reading cannot hide its mistakes.
 QByteArrayList isqlValues(const QString& databasePath, const QByteArray& statements)
 {
-    QProcess isql;
-    isql.start(QStringLiteral("isql-fb"),
-               {QStringLiteral("-q"), QStringLiteral("-user"), test::firebirdUser(),
-                QStringLiteral("-password"), test::firebirdPassword(),
-                QStringLiteral("127.0.0.1:") + databasePath});
-    isql.write("set list on;\n" + statements + "\n");
-    isql.closeWriteChannel();
-    if (!isql.waitForFinished(120000) || isql.exitCode() != 0)
-        throw Error(QStringLiteral("isql-fb failed: ") + QString::fromLocal8Bit(isql.readAllStandardError()));
-    const QByteArray errors = isql.readAllStandardError();
-    if (!errors.trimmed().isEmpty())
-        throw Error(QStringLiteral("isql-fb: ") + QString::fromLocal8Bit(errors));
+    const QByteArray out =
+        test::isql({QStringLiteral("127.0.0.1:") + databasePath}, "set list on;\n" + statements + "\n");
     QByteArrayList values;
-    for (const QByteArray& line : isql.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : out.split('\n')) {
         const QByteArray trimmed = line.trimmed();
         const qsizetype gap = trimmed.indexOf(' ');
         if (!trimmed.isEmpty())

@@ -195,8 +195,10 @@ QVariant TickListModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags TickListModel::flags(const QModelIndex& index) const
 {
+    if (!index.isValid())
+        return Qt::NoItemFlags; // the list itself is no item a view may enable or select
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.isValid() && columns_[index.column()].isTick())
+    if (columns_[index.column()].isTick())
         f |= Qt::ItemIsUserCheckable;
     return f;
 }

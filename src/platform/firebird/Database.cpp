@@ -193,8 +193,8 @@ void Database::readCharacterSet(const Attachment& attachment)
         Ref<ITransaction> t(attachment.handle->startTransaction(status, 0, nullptr));
         Ref<IMessageMetadata> meta;
         Ref<IResultSet> rs(attachment.handle->openCursor(
-            status, t.get(), 0, "select cast(rdb$character_set_name as char(31)) from rdb$database", 3, nullptr,
-            nullptr, nullptr, nullptr, 0));
+            status, t.get(), 0, "select cast(rdb$character_set_name as char(31)) from rdb$database", 3,
+            nullptr, nullptr, nullptr, nullptr, 0));
         meta = Ref<IMessageMetadata>(rs->getMetadata(status));
         QByteArray row(int(meta->getMessageLength(status)), 0);
         QByteArray set;

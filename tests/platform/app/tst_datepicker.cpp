@@ -51,7 +51,7 @@ QPoint pointInSection(DatePicker* picker, int section)
 
 // Types a script: text as it stands, and <Tab>, <Enter>, <Esc>, <BS>, <Up>, <Down>, <Left>,
 // <Right> for those keys, each to whatever has focus.
-void type(const QString& script)
+[[nodiscard]] bool type(const QString& script)
 {
     static const QMap<QString, Qt::Key> keys{{"Tab", Qt::Key_Tab},     {"Enter", Qt::Key_Return},
                                              {"Esc", Qt::Key_Escape},  {"BS", Qt::Key_Backspace},
@@ -59,7 +59,7 @@ void type(const QString& script)
                                              {"Left", Qt::Key_Left},   {"Right", Qt::Key_Right}};
     for (qsizetype i = 0; i < script.size(); ++i) {
         QWidget* focus = QApplication::focusWidget();
-        QVERIFY(focus);
+        VERIFY_OR_FALSE(focus);
         if (script[i] == u'<') {
             const qsizetype end = script.indexOf(u'>', i);
             QTest::keyClick(focus, keys.value(script.mid(i + 1, end - i - 1)));
@@ -68,6 +68,7 @@ void type(const QString& script)
             QTest::keyClicks(focus, QString(script[i]));
         }
     }
+    return true;
 }
 
 } // namespace
@@ -167,7 +168,7 @@ private slots:
             QTest::mouseClick(form.picker, Qt::LeftButton, {}, at);
         }
         QCOMPARE(QApplication::focusWidget(), form.picker);
-        type(keys);
+        QVERIFY(type(keys));
 
         QCOMPARE(QApplication::focusWidget(), form.after); // Tab left the picker
         QCOMPARE(form.picker->date(), result);
@@ -181,7 +182,7 @@ private slots:
             QCOMPARE(form.picker->toolTip(), form.picker->rejection());
             // The next good entry clears it.
             form.picker->setFocus(Qt::TabFocusReason);
-            type(QStringLiteral("01012000<Tab>"));
+            QVERIFY(type(QStringLiteral("01012000<Tab>")));
             QCOMPARE(form.picker->date(), QDate(2000, 1, 1));
             QVERIFY(form.picker->rejection().isEmpty());
         }

@@ -1,6 +1,7 @@
 // The top-level error handler: the error box's text, and exceptions thrown in handlers.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "platform/app/Application.h"
 #include "platform/app/ErrorHandler.h"
 #include "platform/core/Error.h"
@@ -54,21 +55,17 @@ private slots:
         QStringList buttons;
         bool buttonIcons = false;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            const auto close = qScopeGuard([] {
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
-            });
-            QVERIFY(box);
-            icon = box->icon();
-            for (QAbstractButton* b : box->buttons()) {
+        QObject context;
+        test::whenModal<QMessageBox>(&context, [&](QMessageBox& box) {
+            icon = box.icon();
+            for (QAbstractButton* b : box.buttons()) {
                 buttons << b->text();
                 // A standard button takes an icon from the platform's theme on some desktops
                 // (an X session without one shows it): the box's OK is never one.
-                buttonIcons = buttonIcons || !b->icon().isNull() || box->standardButton(b) != QMessageBox::NoButton;
+                buttonIcons =
+                    buttonIcons || !b->icon().isNull() || box.standardButton(b) != QMessageBox::NoButton;
             }
-            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(&box, Qt::Key_Return);
         });
         if (error)
             seams().messages->error(QStringLiteral("It failed."));

@@ -2,11 +2,12 @@
 #include "TestSupport.h"
 #include "platform/app/TickGrid.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace quorvel;
@@ -38,6 +39,30 @@ private slots:
     void cleanup()
     {
         test::verifyNoWindowLeft();
+    }
+
+    // The model keeps Qt's rules for models (indexes, row counts, signals around resets and
+    // changes) through loading, ticking, clearing and loading again, and so does the sorting,
+    // filtering view over it.
+    void keepsTheRulesOfAModel()
+    {
+        TickGrid grid(companyColumns());
+        QAbstractItemModelTester model(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester shown(grid.view()->model(),
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        grid.model()->toggle(1, 2);
+        grid.model()->setTick(2, 2, false);
+        grid.model()->setTick(3, 2, true);
+        grid.view()->sortByColumn(1, Qt::DescendingOrder);
+        grid.filterBox()->setText(QStringLiteral("North"));
+        grid.model()->toggle(1, 2);
+        grid.filterBox()->clear();
+        grid.model()->clear();
+        QCOMPARE(grid.view()->model()->rowCount(), 0);
+        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        QCOMPARE(grid.view()->model()->rowCount(), 4);
+        QVERIFY(!grid.model()->value(1, 2).isValid()); // a new load starts every tick null
     }
 
     void columnsAreFoundByComponentOrFieldName()

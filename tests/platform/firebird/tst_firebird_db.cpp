@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace quorvel;
@@ -647,11 +648,13 @@ private slots:
         q.close();
         t.commit();
         test::runIsql(path, QStringLiteral("insert into people (id, name) values (99, 'New');"));
+        std::optional<test::UndoWithIsql> undo(std::in_place, path,
+                                               QStringLiteral("delete from people where id = 99;"));
         q.open(); // a new transaction sees the row another connection added
         QCOMPARE(q.field(0).asInteger(), 5);
         q.close();
         QCOMPARE(scalar(*db, prepared), 1);
-        test::runIsql(path, QStringLiteral("delete from people where id = 99;"));
+        undo.reset(); // the rest of the test counts without the row
 
         q.setSql(QStringLiteral("select count(*) from nums"));
         QCOMPARE(scalar(*db, prepared), 0); // a new text lets the old statement go

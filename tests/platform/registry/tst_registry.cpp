@@ -1,6 +1,7 @@
 // The settings accessor over the settings file: opening keys by absolute and relative paths,
 // reading values as text, the order of value names, where the file lives, and a missing or
 // malformed file.
+#include "TestSupport.h"
 #include "platform/core/Error.h"
 #include "platform/registry/Registry.h"
 
@@ -42,12 +43,13 @@ const QStringList currentNames{QStringLiteral("Current Database"),
 const QStringList remoteNames{QStringLiteral("z:/b.gdb"), QStringLiteral("a:/a.gdb"),
                               QStringLiteral("M:/m.gdb")};
 
-void writeFile(const QString& path, const QByteArray& bytes)
+[[nodiscard]] bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).path());
+    VERIFY_OR_FALSE(QDir().mkpath(QFileInfo(path).path()));
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    VERIFY_OR_FALSE(file.open(QIODevice::WriteOnly));
+    VERIFY_OR_FALSE(file.write(bytes) == bytes.size());
+    return true;
 }
 
 } // namespace
@@ -108,7 +110,7 @@ private slots:
         QFETCH(QString, opened);
         QFETCH(QString, openKey);
         QFETCH(QStringList, names);
-        writeFile(settingsFilePath(), settings);
+        QVERIFY(writeFile(settingsFilePath(), settings));
 
         Registry registry;
         QString results;
@@ -121,7 +123,7 @@ private slots:
 
     void closeKeyMakesPathsStartAtTheHive()
     {
-        writeFile(settingsFilePath(), settings);
+        QVERIFY(writeFile(settingsFilePath(), settings));
         Registry registry;
         QVERIFY(registry.openKey(QStringLiteral("software\\quorvel\\current")));
         registry.closeKey();
@@ -167,7 +169,7 @@ private slots:
         QFETCH(bool, exists);
         QFETCH(QString, text);
         QFETCH(QString, error);
-        writeFile(settingsFilePath(), settings);
+        QVERIFY(writeFile(settingsFilePath(), settings));
 
         Registry registry;
         QVERIFY(registry.openKey(QStringLiteral("software\\quorvel\\current")));
@@ -212,7 +214,7 @@ private slots:
             qunsetenv("XDG_CONFIG_HOME");
 
         QCOMPARE(settingsFilePath(), base + expected);
-        writeFile(base + expected, settings);
+        QVERIFY(writeFile(base + expected, settings));
         Registry registry;
         QVERIFY(registry.openKey(QStringLiteral("software\\quorvel\\current")));
     }
@@ -229,8 +231,8 @@ private slots:
 
     void malformedFileRaisesNamingFileAndLine()
     {
-        writeFile(settingsFilePath(),
-                  QByteArray(settings).replace("\"Blob\"=hex:01,02", "\"Blob\"=hex:01,xy"));
+        QVERIFY(writeFile(settingsFilePath(),
+                          QByteArray(settings).replace("\"Blob\"=hex:01,02", "\"Blob\"=hex:01,xy")));
         const QByteArray before = [] {
             QFile f(settingsFilePath());
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -2,6 +2,7 @@
 // happens when a step of a generation fails or the window closes while one runs.
 #include "CountedRows.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "platform/core/Error.h"
 #include "platform/reporting/Preview.h"
 #include "platform/reporting/PreviewWindow.h"
@@ -122,34 +123,28 @@ void closePreviewWindows()
 void whenShown(QObject* context, const QString& title, std::function<void(PreviewWindow&)> check,
                int pages = 1, bool closeAfterwards = true)
 {
-    QTimer::singleShot(0, context, [=] {
-        PreviewWindow* shown = nullptr;
+    auto shown = [title, pages]() -> PreviewWindow* {
         for (PreviewWindow* w : previewWindows())
             if (w->isVisible() && w->windowTitle() == QStringLiteral("Report Preview : ") + title &&
                 w->previewWidget()->pageCount() == pages)
-                shown = w;
-        if (!shown) {
-            whenShown(context, title, check, pages, closeAfterwards);
-            return;
-        }
-        QPointer<PreviewWindow> window(shown);
-        auto closeIt = qScopeGuard([window, closeAfterwards] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-            if (window && closeAfterwards)
-                window->close();
+                return w;
+        return nullptr;
+    };
+    test::whenReady(
+        context, [shown] { return shown() != nullptr; },
+        [shown, check = std::move(check), closeAfterwards] {
+            QPointer<PreviewWindow> window(shown());
+            auto closeIt = qScopeGuard([window, closeAfterwards] {
+                test::closeActiveModal();
+                if (window && closeAfterwards)
+                    window->close();
+            });
+            check(*window);
+        },
+        [] {
+            test::closeActiveModal();
+            closePreviewWindows();
         });
-        check(*shown);
-    });
-}
-
-QString pdfText(const QString& fileName)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
-    if (!tool.waitForFinished() || tool.exitCode() != 0)
-        return QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(tool.readAllStandardError());
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 } // namespace
@@ -364,7 +359,7 @@ private slots:
         QVERIFY(shownBefore.contains(QStringLiteral("Figure 1")));
         QCOMPARE(statusAfter, QStringLiteral("Page 1 of 1"));
         QVERIFY2(QFileInfo::exists(pdf), "nothing reached the printer");
-        const QString text = pdfText(pdf);
+        const QString text = test::pdfText(pdf);
         for (const QString& line : printed)
             QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" is missing from:\n") + text));
         for (const QString& line : notPrinted)
@@ -392,11 +387,9 @@ private slots:
             &context, QStringLiteral("Long"),
             [&](PreviewWindow& w) {
                 w.setPrinterForTesting(&printer);
-                QTimer::singleShot(0, &context, [&] {
-                    if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-                        dialogPrinter = dialog->printer();
-                        dialog->reject();
-                    }
+                test::whenModal<QPrintDialog>(&context, [&](QPrintDialog& dialog) {
+                    dialogPrinter = dialog.printer();
+                    dialog.reject();
                 });
                 w.action(PreviewWindow::PrinterSetup)->trigger();
                 printer.setPrintRange(QPrinter::PageRange);
@@ -411,7 +404,7 @@ private slots:
         QCOMPARE(dialogPrinter, &printer);
         QCOMPARE(f.beforePrints, 2);
         QStringList firstRows;
-        for (const QString& page : pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts))
+        for (const QString& page : test::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts))
             firstRows << page.section(QLatin1Char('\n'), 0, 0).trimmed();
         // Pages 2 and 3 start with the rows that did not fit on page 1.
         QCOMPARE(firstRows.size(), 4);
