@@ -1,5 +1,6 @@
 #include "report/SelectionPage.h"
 
+#include "platform/app/TickGrid.h"
 #include "platform/reporting/DisplayList.h"
 #include "platform/reporting/Generator.h"
 #include "platform/reporting/Report.h"
@@ -43,12 +44,13 @@ Element text(const char* name, double left, double top, double width, double hei
     return e;
 }
 
+// As the lists show a null or an empty value.
 QString shown(const QString& value)
 {
     if (value.isNull())
-        return QStringLiteral("(none)");
+        return TickListModel::nullMark();
     if (value.isEmpty())
-        return QStringLiteral("(blank)");
+        return TickListModel::blankMark();
     return value;
 }
 
