@@ -123,6 +123,11 @@ struct Options {
     QCommandLineOption user{QStringLiteral("user"), {}, QStringLiteral("NAME")};
     QCommandLineOption timeout{QStringLiteral("connect-timeout"), {}, QStringLiteral("SECONDS")};
     QCommandLineOption selectionPage{QStringLiteral("selection-page")};
+
+    QList<QCommandLineOption> all() const
+    {
+        return {database, from, to, company, gp, consultant, pdf, json, user, timeout, selectionPage};
+    }
 };
 
 Selection parseSelection(const QCommandLineParser& parser, const Options& o)
@@ -200,8 +205,7 @@ Request parse(const QStringList& arguments)
     const Options o;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({o.database, o.from, o.to, o.company, o.gp, o.consultant, o.pdf, o.json, o.user, o.timeout,
-                       o.selectionPage});
+    parser.addOptions(o.all());
     if (!parser.parse(arguments))
         throw UsageError{parser.errorText()};
     if (!parser.positionalArguments().isEmpty())
@@ -392,10 +396,8 @@ int runBatchReport(const QStringList& arguments)
     commands.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
-    commands.addOptions({help, version, QCommandLineOption(QStringLiteral("selection-page"))});
-    for (const char* name : {"database", "from", "to", "company", "gp-referral", "consultant-referral", "pdf",
-                                "json", "user", "connect-timeout"})
-        commands.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("VALUE")));
+    commands.addOptions({help, version});
+    commands.addOptions(Options().all());
     const bool parsed = commands.parse(arguments);
     if (parsed && commands.isSet(help)) {
         std::fputs(usage, stdout);
