@@ -19,18 +19,12 @@
 namespace quorvel {
 namespace {
 
-bool ticked(const TickGrid& grid, int record, int tickColumn)
+// A record counts when its tick is true: null (never touched) and false do not.
+void gatherReferrals(const TickGrid& grid, QStringList& into)
 {
-    const QVariant tick = grid.model()->value(record, tickColumn);
-    return tick.isValid() && tick.toBool(); // null (never touched) and false do not count
-}
-
-void gatherReferrals(const TickGrid& grid, const QString& tickColumnName, QStringList& into)
-{
-    const int tick = grid.model()->columnIndex(tickColumnName);
     const int referral = grid.model()->columnIndex(QStringLiteral("Referral"));
     for (int r = 0; r < grid.recordCount(); ++r)
-        if (ticked(grid, r, tick))
+        if (grid.isTicked(r))
             into << criteria::textOf(grid.model()->value(r, referral));
 }
 
@@ -58,17 +52,16 @@ void TfrmMain::cxButton1Click()
     Selection selection;
 
     const TickListModel& companies = *Ins->model();
-    const int selected = companies.columnIndex(QStringLiteral("Selected"));
     const int number = companies.columnIndex(QStringLiteral("Comnumber"));
     const int name = companies.columnIndex(QStringLiteral("Name"));
     for (int r = 0; r < companies.recordCount(); ++r) {
-        if (!ticked(*Ins, r, selected))
+        if (!Ins->isTicked(r))
             continue;
         CompanyNumbers->append(companies.value(r, number).toInt());
         selection.companyNames << criteria::textOf(companies.value(r, name));
     }
-    gatherReferrals(*GPGrid, QStringLiteral("SelectedGP"), *GPReferrals);
-    gatherReferrals(*ConsGrid, QStringLiteral("SelectedCons"), *ConsultantReferrals);
+    gatherReferrals(*GPGrid, *GPReferrals);
+    gatherReferrals(*ConsGrid, *ConsultantReferrals);
     selection.companyNumbers = *CompanyNumbers;
     selection.gpReferrals = *GPReferrals;
     selection.consultantReferrals = *ConsultantReferrals;
