@@ -14,6 +14,7 @@
 #include "report/Selection.h"
 #include "report/SelectionCriteria.h"
 #include "report/TfrmReport.h"
+#include "quorvel/Version.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>

@@ -1,0 +1,3 @@
+#pragma once
+// Reaches a neighbour's header past the staged include roots.
+#include "../low/low.h"
