@@ -50,6 +50,26 @@ private:
     QList<QPair<QByteArray, QByteArray>> saved_;
 };
 
+// The process's C locale set from the environment, as the application object does at
+// start-up (setlocale(LC_ALL, "")); the previous environment and C locale come back after.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const QStringList& assignments)
+        : environment_(assignments), saved_(setlocale(LC_ALL, nullptr))
+    {
+        set_ = setlocale(LC_ALL, "") != nullptr;
+    }
+    ~ProcessLocale() { setlocale(LC_ALL, saved_.constData()); }
+    ProcessLocale(const ProcessLocale&) = delete;
+    ProcessLocale& operator=(const ProcessLocale&) = delete;
+    bool isSet() const { return set_; }
+
+private:
+    LocaleEnvironment environment_;
+    QByteArray saved_;
+    bool set_ = false;
+};
+
 } // namespace
 
 class TestRegionalTexts : public QObject {
@@ -98,9 +118,50 @@ private slots:
         QTest::newRow("en_AU not installed: Qt's accountants' parentheses become a minus")
             << QStringList{"LANG=en_AU.UTF-8"} << none << QStringList{"en_AU.UTF-8"}
             << "Period: 1/3/2008 to 31/3/2008" << "$48,230.50" << "-$1,234.50" << "   66.40 %" << "    2.23";
-        QTest::newRow("C.UTF-8: the report's defaults")
-            << QStringList{"LC_ALL=C.UTF-8"} << none << none << "Period: 01/03/2008 to 31/03/2008" << "$48,230.50"
-            << "-$1,234.50" << "   66.40 %" << "    2.23";
+        QTest::newRow("C.UTF-8, as under cron: ISO dates, no currency symbol")
+            << QStringList{"LC_ALL=C.UTF-8"} << none << none << "Period: 2008-03-01 to 2008-03-31" << "48,230.50"
+            << "-1,234.50" << "   66.40 %" << "    2.23";
+    }
+
+    // Every figure with decimals, formatted while the process's own C locale is the user's:
+    // the digits must not take the C library's decimal point.
+    void figuresUnderTheProcessLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("money");   // 110007367.92 in a paragraph
+        QTest::addColumn<QString>("field");   // 1130.37 in a value box
+        QTest::addColumn<QString>("decimal"); // the decimal separator of the percentages and averages
+
+        QTest::newRow("de_DE") << "de_DE.UTF-8" << "110.007.367,92 €" << "1.130,37 €" << ",";
+        QTest::newRow("fr_FR") << "fr_FR.UTF-8" << "110\u202F007\u202F367,92 €" << "1\u202F130,37 €" << ",";
+        QTest::newRow("nl_NL") << "nl_NL.UTF-8" << "€ 110.007.367,92" << "€ 1.130,37" << ",";
+        QTest::newRow("en_GB") << "en_GB.UTF-8" << "£110,007,367.92" << "£1,130.37" << ".";
+        QTest::newRow("ja_JP") << "ja_JP.UTF-8" << "￥110,007,368" << "￥1,130" << ".";
+    }
+
+    void figuresUnderTheProcessLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, money);
+        QFETCH(QString, field);
+        QFETCH(QString, decimal);
+        QVERIFY2(installed(locale), qPrintable(locale + QStringLiteral(" is not installed")));
+        const ProcessLocale process({QStringLiteral("LANG=") + locale});
+        QVERIFY(process.isSet());
+        QCOMPARE(QString::fromLocal8Bit(localeconv()->decimal_point), decimal); // the fault's condition
+        const RegionalSettings r = RegionalSettings::fromSystem();
+
+        QCOMPARE(formatMoney(110007367.92L, r), money);
+        QCOMPARE(moneyFieldText(1130.37L, r), field);
+        const PracticeRow large{1000, 110007367.92L, 600, 1.0L};
+        QCOMPARE(formatFixed(60.57L, 8, 2, r), QStringLiteral("   60") + decimal + QStringLiteral("57"));
+        QCOMPARE(averageText(StatisticsRow{107, 0.0L, 40}, r), QStringLiteral("    2") + decimal + QStringLiteral("68"));
+        QCOMPARE(averageText(StatisticsRow{5, 0.0L, 8}, r), QStringLiteral("    0") + decimal + QStringLiteral("63"));
+        QCOMPARE(formatFixed(123456.75L, 8, 2, r), QStringLiteral("123456") + decimal + QStringLiteral("75"));
+        QCOMPARE(selectionParagraph(QStringLiteral("Alpha "), 1, PracticeRow{32, 0.0L, 32, 0.0L}, r),
+                 QStringLiteral("Report specific details for Alpha . This selection represents     3") + decimal +
+                     QStringLiteral("13% of your total number of treatments."));
+        QVERIFY(practiceParagraph(large, r).contains(QStringLiteral("value of ") + money + u'.'));
     }
 
     void composedTexts()

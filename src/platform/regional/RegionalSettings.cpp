@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -41,9 +41,12 @@ struct RoundedDecimal {
 // 2.675, which binary cannot hold exactly, still prints as 2.68.
 RoundedDecimal roundDecimal(long double value, int decimals, int maxSignificant = 18)
 {
+    // The digits come from std::to_chars, which no locale changes: printf's "%Le" writes the
+    // decimal point of the process's LC_NUMERIC, which the application sets from the
+    // environment at start-up ("1,10007367920000000e+08" under de_DE).
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17Le", value);
-    const QString text = QString::fromLatin1(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 17);
+    const QString text = QString::fromLatin1(buffer, written.ptr - buffer);
     RoundedDecimal result;
     result.negative = text.startsWith(u'-');
     const qsizetype e = text.indexOf(u'e');
@@ -182,10 +185,32 @@ template <std::size_t N> int patternIndex(const std::array<const char*, N>& patt
     return -1;
 }
 
-// A locale without conventions of its own keeps the defaults of RegionalSettings.
+// A locale without conventions of its own takes those of RegionalSettings::cLocale().
 bool hasConventions(const QLocale& locale)
 {
     return locale.language() != QLocale::C;
+}
+
+// What a category set to the C locale gives: its part of RegionalSettings::cLocale().
+void takeCDateFormat(RegionalSettings& settings)
+{
+    settings.shortDateFormat = RegionalSettings::cLocale().shortDateFormat;
+}
+
+void takeCSeparators(RegionalSettings& settings)
+{
+    const RegionalSettings c = RegionalSettings::cLocale();
+    settings.thousandSeparator = c.thousandSeparator;
+    settings.decimalSeparator = c.decimalSeparator;
+}
+
+void takeCCurrency(RegionalSettings& settings)
+{
+    const RegionalSettings c = RegionalSettings::cLocale();
+    settings.currencySymbol = c.currencySymbol;
+    settings.positiveCurrencyFormat = c.positiveCurrencyFormat;
+    settings.negativeCurrencyFormat = c.negativeCurrencyFormat;
+    settings.currencyDecimals = c.currencyDecimals;
 }
 
 // A report may cover decades: its short dates always show the year with four digits. Every
@@ -211,15 +236,17 @@ QString withFourDigitYear(const QString& format)
 
 void readDateFormat(RegionalSettings& settings, const QLocale& locale)
 {
+    if (!hasConventions(locale))
+        return takeCDateFormat(settings);
     const QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (hasConventions(locale) && !format.isEmpty())
+    if (!format.isEmpty())
         settings.shortDateFormat = withFourDigitYear(format);
 }
 
 void readSeparators(RegionalSettings& settings, const QLocale& locale)
 {
     if (!hasConventions(locale))
-        return;
+        return takeCSeparators(settings);
     // Both are single characters in every locale Qt knows; a longer one would not fit the
     // settings, so the default stays.
     const QString group = locale.groupSeparator();
@@ -232,8 +259,10 @@ void readSeparators(RegionalSettings& settings, const QLocale& locale)
 
 void readCurrency(RegionalSettings& settings, const QLocale& locale)
 {
+    if (!hasConventions(locale))
+        return takeCCurrency(settings);
     const QString symbol = locale.currencySymbol(QLocale::CurrencySymbol);
-    if (!hasConventions(locale) || symbol.isEmpty())
+    if (symbol.isEmpty())
         return;
     settings.currencySymbol = symbol;
     const int positive = patternIndex(positivePatterns, normalisedCurrencyText(locale, symbol, 1.0));
@@ -399,13 +428,14 @@ int negativePattern(bool symbolFirst, int separated, int signPosition)
 }
 
 // One category read from the C library's data when the machine has the locale installed,
-// else from Qt's data for the locale's name; the C locale keeps the defaults.
+// else from Qt's data for the locale's name; the C locale gives Qt's C locale, which gives
+// the part of RegionalSettings::cLocale() the category holds.
 template <typename FromCLibrary, typename FromQt>
 void readCategory(int categoryMask, const char* category, FromCLibrary fromCLibrary, FromQt fromQt)
 {
     const QByteArray name = categoryName(category);
     if (isCLocale(name))
-        return;
+        return fromQt(QLocale::c());
     const CLibraryLocale locale(categoryMask, name);
     if (!locale || !fromCLibrary(locale))
         fromQt(QLocale(QString::fromLocal8Bit(name)));
@@ -485,6 +515,14 @@ RegionalSettings RegionalSettings::fromLocale(const QLocale& locale)
     readDateFormat(settings, locale);
     readSeparators(settings, locale);
     readCurrency(settings, locale);
+    return settings;
+}
+
+RegionalSettings RegionalSettings::cLocale()
+{
+    RegionalSettings settings;
+    settings.shortDateFormat = QStringLiteral("yyyy-MM-dd");
+    settings.currencySymbol.clear();
     return settings;
 }
 

@@ -13,8 +13,8 @@ namespace quorvel {
 
 // The user's regional settings that the report's texts are written in: the short date
 // format and the currency format. A plain value, so the report can be handed fixed settings.
-// A default-constructed value holds the settings a locale without conventions of its own
-// (C/POSIX) stands for: "dd/MM/yyyy", "$1", "-$1", two decimals, ',' and '.'.
+// A default-constructed value holds the settings of the report's own worked example:
+// "dd/MM/yyyy", "$1", "-$1", two decimals, ',' and '.'.
 struct RegionalSettings {
     QString shortDateFormat = QStringLiteral("dd/MM/yyyy"); // a Qt date format, its year four digits
     QString currencySymbol = QStringLiteral("$");
@@ -36,10 +36,14 @@ struct RegionalSettings {
     // locale. Each category comes from the C library's data where the machine has the locale
     // installed, and from Qt's data for the locale's name where it has not.
     static RegionalSettings fromSystem();
-    // All settings from Qt's data for one locale. The C/POSIX locale gives the default value
-    // above: Qt writes its dates "d MMM yyyy" and it names no currency, neither of which suits
-    // a report.
+    // All settings from Qt's data for one locale. The C/POSIX locale gives cLocale().
     static RegionalSettings fromLocale(const QLocale& locale);
+
+    // The settings of a locale without conventions of its own (C, POSIX, C.UTF-8), as cron
+    // runs a program: ISO dates ("yyyy-MM-dd", unambiguous whoever reads them) and no
+    // currency symbol, since the C locale has none; ',' groups and '.' is the decimal point.
+    // Each category set to such a locale takes its part of these.
+    static RegionalSettings cLocale();
 };
 
 // Rounding of every format below: the value is first taken to 18 significant decimal

@@ -244,11 +244,17 @@ private slots:
         }
     }
 
-    // Qt writes C dates "d MMM yyyy" and names no currency: the report gets the defaults.
-    void cLocaleGivesTheDefaults()
+    // The worked example's settings are the default value; the C locale, as cron runs a
+    // program, writes ISO dates and amounts without a symbol it does not have.
+    void cLocaleWritesIsoDatesAndNoSymbol()
     {
         QCOMPARE(RegionalSettings{}, dollars());
-        QCOMPARE(RegionalSettings::fromLocale(QLocale::c()), dollars());
+        const RegionalSettings c{QStringLiteral("yyyy-MM-dd"), QString(), 0, 1, 2, u',', u'.'};
+        QCOMPARE(RegionalSettings::cLocale(), c);
+        QCOMPARE(RegionalSettings::fromLocale(QLocale::c()), c);
+        QCOMPARE(quorvel::formatShortDate(QDate(2024, 3, 31), c), QStringLiteral("2024-03-31"));
+        QCOMPARE(quorvel::formatMoney(110007367.92L, c), QStringLiteral("110,007,367.92"));
+        QCOMPARE(quorvel::formatMoney(-1234.5L, c), QStringLiteral("-1,234.50"));
     }
 
     // Each case runs this program again with only the given locale variables set.
@@ -272,10 +278,13 @@ private slots:
             << RegionalSettings{QStringLiteral("dd/MM/yyyy"), QStringLiteral("€"), 3, 8, 2, u',', u'.'};
         QTest::newRow("C.UTF-8 with a monetary locale")
             << QStringList{"LANG=C.UTF-8", "LC_MONETARY=en_GB.UTF-8"}
-            << RegionalSettings{QStringLiteral("dd/MM/yyyy"), QStringLiteral("£"), 0, 1, 2, u',', u'.'};
-        QTest::newRow("LC_ALL=C") << QStringList{"LANG=de_DE.UTF-8", "LC_ALL=C"} << dollars();
-        QTest::newRow("LANG=POSIX") << QStringList{"LANG=POSIX"} << dollars();
-        QTest::newRow("no locale variable at all") << QStringList{} << dollars();
+            << RegionalSettings{QStringLiteral("yyyy-MM-dd"), QStringLiteral("£"), 0, 1, 2, u',', u'.'};
+        QTest::newRow("de_DE with the C locale's dates and money")
+            << QStringList{"LANG=de_DE.UTF-8", "LC_TIME=C", "LC_MONETARY=POSIX"}
+            << RegionalSettings{QStringLiteral("yyyy-MM-dd"), QString(), 0, 1, 2, u'.', u','};
+        QTest::newRow("LC_ALL=C") << QStringList{"LANG=de_DE.UTF-8", "LC_ALL=C"} << RegionalSettings::cLocale();
+        QTest::newRow("LANG=POSIX") << QStringList{"LANG=POSIX"} << RegionalSettings::cLocale();
+        QTest::newRow("no locale variable at all") << QStringList{} << RegionalSettings::cLocale();
     }
     void fromSystem()
     {
