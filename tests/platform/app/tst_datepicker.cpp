@@ -4,11 +4,13 @@
 #include "TestSupport.h"
 #include "platform/app/Application.h"
 #include "platform/app/DatePicker.h"
+#include "platform/regional/RegionalSettings.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -186,6 +188,77 @@ private slots:
             QCOMPARE(form.picker->date(), QDate(2000, 1, 1));
             QVERIFY(form.picker->rejection().isEmpty());
         }
+        form.window.close();
+    }
+
+    // In the user's own locale, as the wizard sets its pickers up (the short date format of
+    // the session's regional settings, the calendar in the session's language): the same keys
+    // in that locale's order, and the same moves in the drop-down calendar, give the same
+    // dates as in en_GB. Each row runs this test again in a process started in its locale.
+    void sessionLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("format"); // what the session's settings give the pickers
+        QTest::addColumn<QString>("keys");   // 31 December 2024, typed in the locale's order
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("afterCalendar"); // Right, Down, Enter in the calendar: 8 January 2025
+
+        QTest::newRow("en_GB") << "en_GB.UTF-8" << "dd/MM/yyyy" << "31/12/2024<Tab>" << "31/12/2024"
+                               << "08/01/2025";
+        QTest::newRow("de_DE") << "de_DE.UTF-8" << "dd.MM.yyyy" << "31.12.2024<Tab>" << "31.12.2024"
+                               << "08.01.2025";
+        QTest::newRow("en_US, month first") << "en_US.UTF-8" << "MM/dd/yyyy" << "12/31/2024<Tab>" << "12/31/2024"
+                                            << "01/08/2025";
+        QTest::newRow("ja_JP, year first") << "ja_JP.UTF-8" << "yyyy'年'MM'月'dd'日'" << "2024/12/31<Tab>"
+                                           << "2024年12月31日" << "2025年01月08日";
+    }
+
+    void sessionLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, format);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(QString, afterCalendar);
+        if (qEnvironmentVariable("LC_ALL") != locale) {
+            // Not yet in the row's locale: this row again, in a process started in it.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LANG"), locale);
+            env.insert(QStringLiteral("LC_ALL"), locale);
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("sessionLocale:") + QString::fromLatin1(QTest::currentDataTag())});
+            QVERIFY2(child.waitForFinished(120000), "the test in the row's locale did not end");
+            const QString output = QString::fromLocal8Bit(child.readAll());
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+            QVERIFY2(output.contains(QStringLiteral("PASS   : DatePickerTest::sessionLocale(") +
+                                     QString::fromLatin1(QTest::currentDataTag()) + u')'),
+                     qPrintable(output));
+            return;
+        }
+
+        QCOMPARE(RegionalSettings::fromSystem().shortDateFormat, format);
+        Form form(format, QDate(2025, 6, 15));
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        form.before->setFocus();
+        QTest::keyClick(form.before, Qt::Key_Tab);
+        QVERIFY(type(keys));
+        QCOMPARE(form.picker->date(), QDate(2024, 12, 31));
+        QCOMPARE(form.picker->text(), shown);
+        QVERIFY(form.picker->rejection().isEmpty());
+
+        // The calendar opens on the picker's date, whichever day its weeks start on here.
+        form.picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.picker, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(form.picker->calendarPopup() && form.picker->calendarPopup()->isVisible());
+        QCOMPARE(form.picker->calendarWidget()->selectedDate(), QDate(2024, 12, 31));
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QVERIFY(!form.picker->calendarPopup()->isVisible());
+        QCOMPARE(form.picker->date(), QDate(2025, 1, 8));
+        QCOMPARE(form.picker->text(), afterCalendar);
         form.window.close();
     }
 
