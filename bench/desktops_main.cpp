@@ -38,6 +38,14 @@ using namespace quorvel::bench;
 
 namespace {
 
+// A figure with a fixed number of decimals and a point, whatever the session's locale: the
+// application object sets the C library's LC_NUMERIC from the environment, and printf's "%f"
+// would write a German session's results with decimal commas.
+QByteArray fixed(double value, int decimals)
+{
+    return QByteArray::number(value, 'f', decimals);
+}
+
 struct Options {
     int rounds = 3;
     int buffers = 0; // pages; 0: no comparison
@@ -136,7 +144,8 @@ void desktopsTable(const Options& o, const Selection& selection, const std::vect
             }
         std::printf("| %d |", count);
         for (size_t d = 0; d < databases.size(); ++d)
-            std::printf(" %.2f s | %.2f | %.2f s |", wall[d].median(), count / wall[d].median(), slowest[d].median());
+            std::printf(" %s s | %s | %s s |", fixed(wall[d].median(), 2).constData(),
+                        fixed(count / wall[d].median(), 2).constData(), fixed(slowest[d].median(), 2).constData());
         std::printf("\n");
         std::fflush(stdout);
     }
@@ -193,8 +202,9 @@ private:
         const double now = double(clock_.nsecsElapsed()) / 1e9;
         longest_ = std::max(longest_, now - last_);
         if (now - last_ > 0.05 && qEnvironmentVariableIsSet("QUORVEL_BENCH_GAPS"))
-            std::fprintf(stderr, "bench-desktops: the event loop stood %.0f ms until %.3f s%s\n", (now - last_) * 1000,
-                         now, StatementRunner::busy() ? " (statements running)" : "");
+            std::fprintf(stderr, "bench-desktops: the event loop stood %s ms until %s s%s\n",
+                         fixed((now - last_) * 1000, 0).constData(), fixed(now, 3).constData(),
+                         StatementRunner::busy() ? " (statements running)" : "");
         if (StatementRunner::busy())
             longestWhileStatements_ = std::max(longestWhileStatements_, now - last_);
         last_ = now;
@@ -256,10 +266,11 @@ void windowTable(const Options& o, MainWindowDriver& main)
             frozenStatements.add(probe.longestWhileStatements());
             cancel.add(cancelToUsable(main, 0.7));
         }
-        std::printf("| %s | %.2f s | %.0f ms / %.0f ms | %.0f ms / %.0f ms | %.0f ms / %.0f ms |\n", label,
-                    whole.median(), frozenStatements.median() * 1000, frozenStatements.quantile(1.0) * 1000,
-                    frozen.median() * 1000, frozen.quantile(1.0) * 1000, cancel.median() * 1000,
-                    cancel.quantile(1.0) * 1000);
+        std::printf("| %s | %s s | %s ms / %s ms | %s ms / %s ms | %s ms / %s ms |\n", label,
+                    fixed(whole.median(), 2).constData(), fixed(frozenStatements.median() * 1000, 0).constData(),
+                    fixed(frozenStatements.quantile(1.0) * 1000, 0).constData(),
+                    fixed(frozen.median() * 1000, 0).constData(), fixed(frozen.quantile(1.0) * 1000, 0).constData(),
+                    fixed(cancel.median() * 1000, 0).constData(), fixed(cancel.quantile(1.0) * 1000, 0).constData());
         std::fflush(stdout);
     }
 }

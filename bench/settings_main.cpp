@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     int runs = 5;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
+            runs = std::max(1, QByteArray(argv[++i]).toInt());
 
     std::printf("| keys and values | file | parse, CPU (median of %d) | per 1,000 entries | decode only | parse / decode |\n",
                 runs);
@@ -92,9 +92,12 @@ int main(int argc, char** argv)
                          entries - entries / 2);
             return 1;
         }
-        std::printf("| %d | %.1f MiB | %.0f ms | %.2f ms | %.1f ms | %.0f |\n", entries,
-                    double(bytes.size()) / (1024 * 1024), parse, parse / (entries / 1000.0), decode,
-                    parse / decode);
+        // Written by Qt, whose numbers have a point whatever the C library's locale.
+        std::printf("| %d | %s MiB | %s ms | %s ms | %s ms | %s |\n", entries,
+                    QByteArray::number(double(bytes.size()) / (1024 * 1024), 'f', 1).constData(),
+                    QByteArray::number(parse, 'f', 0).constData(),
+                    QByteArray::number(parse / (entries / 1000.0), 'f', 2).constData(),
+                    QByteArray::number(decode, 'f', 1).constData(), QByteArray::number(parse / decode, 'f', 0).constData());
     }
     return 0;
 }
