@@ -27,16 +27,35 @@ QString periodLine(const QDateTime& start, const QDateTime& end, const RegionalS
            formatShortDate(end.date(), settings);
 }
 
+namespace {
+
+// The figures of the whole-practice paragraph as it prints them.
+struct PracticeTexts {
+    QString valueAll, valueIns, share;
+};
+
+PracticeTexts practiceTexts(const PracticeRow& practice, const RegionalSettings& settings)
+{
+    return {formatMoney(sumOrZero(practice.valueAll), settings), formatMoney(sumOrZero(practice.valueIns), settings),
+            formatFixed(percentage(practice.numIns, practice.num), 8, 2, settings)};
+}
+
+} // namespace
+
 QString practiceParagraph(const PracticeRow& practice, const RegionalSettings& settings)
 {
+    const PracticeTexts t = practiceTexts(practice, settings);
     return QStringLiteral("During this period, this clinic performed a total of ") +
-           formatCount(practice.num) + QStringLiteral(" treatments. These came to the value of ") +
-           formatMoney(sumOrZero(practice.valueAll), settings) +
+           formatCount(practice.num) + QStringLiteral(" treatments. These came to the value of ") + t.valueAll +
            QStringLiteral(". Out of this number there were ") + formatCount(practice.numIns) +
-           QStringLiteral(" treatments (for ALL insurance companies) and they were valued at ") +
-           formatMoney(sumOrZero(practice.valueIns), settings) +
-           QStringLiteral(". This represents a percentage of ") +
-           formatFixed(percentage(practice.numIns, practice.num), 8, 2, settings) + QStringLiteral(" %");
+           QStringLiteral(" treatments (for ALL insurance companies) and they were valued at ") + t.valueIns +
+           QStringLiteral(". This represents a percentage of ") + t.share + QStringLiteral(" %");
+}
+
+QStringList practiceParagraphFigures(const PracticeRow& practice, const RegionalSettings& settings)
+{
+    const PracticeTexts t = practiceTexts(practice, settings);
+    return {t.valueAll, t.valueIns, t.share.trimmed() + QStringLiteral(" %")};
 }
 
 QString selectionParagraph(const QString& companyNames, qint64 selectedNum, const PracticeRow& practice,

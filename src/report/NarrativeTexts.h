@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -56,6 +57,9 @@ QString periodLine(const QDateTime& start, const QDateTime& end, const RegionalS
 
 // QRLabel12Print: the whole-practice paragraph.
 QString practiceParagraph(const PracticeRow& practice, const RegionalSettings& settings);
+// Its figures as it prints them (the two money texts, the percentage with its sign): the
+// parts of it that a line never breaks.
+QStringList practiceParagraphFigures(const PracticeRow& practice, const RegionalSettings& settings);
 
 // QRLabel13Print: the selection paragraph; companyNames is used as given (each name followed
 // by one space).

@@ -100,4 +100,26 @@ reporting::Band detailBandLayout()
     return detail;
 }
 
+reporting::Band pageHeaderBandLayout()
+{
+    Band header{QStringLiteral("PageHeaderBand1"), Band::PageHeader, 25.40, {}};
+    header.elements = {
+        //    name               left  top    width   caption                                   align size  weight   pt
+        label("PageHeaderTitle", 2.91, 6.61, 86.78, "Quorvel Report for Insurance Activity", Left, Auto, Regular, 14),
+        label("PageHeaderPeriod", 2.91, 14.82, 11.11, "Period:", Left, Auto),
+    };
+    header.elements[0].height = 6.09;
+    return header;
+}
+
+reporting::Band pageFooterBandLayout()
+{
+    Band footer{QStringLiteral("PageFooterBand1"), Band::PageFooter, 10.58, {}};
+    Element number = label("PageNumber", pageNumberLeft, pageNumberTop, pageNumberWidth, "", Qt::AlignRight,
+                           Element::Fixed);
+    number.kind = Element::PageNumber;
+    footer.elements = {number};
+    return footer;
+}
+
 } // namespace quorvel

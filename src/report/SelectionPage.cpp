@@ -2,47 +2,32 @@
 
 #include "platform/app/TickGrid.h"
 #include "platform/reporting/DisplayList.h"
-#include "platform/reporting/Generator.h"
-#include "platform/reporting/Report.h"
 #include "report/ReportLayout.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+
+#include <algorithm>
 
 namespace quorvel::selectionpage {
 namespace {
 
-using reporting::Band;
-using reporting::Element;
+using reporting::Page;
+using reporting::PageItem;
 
-const QString pageNumberElement = QStringLiteral("SelectionPageNumber");
+// The page, in millimetres from the paper's corner: the report's margins, its footer and the
+// inset of its texts.
+constexpr double paperWidth = 210, paperHeight = 297, margin = 10, inset = 2.91;
+constexpr double areaLeft = margin + inset, areaRight = paperWidth - margin - inset;
+constexpr double titleTop = margin + 6.61, contentTop = margin + 16;
+constexpr double footerTop = paperHeight - margin - 10.58; // where the report's footer begins
+constexpr double columnGap = 6;                            // between two columns
+constexpr double entryIndent = 3;                          // an entry below its heading
+constexpr double numberGap = 2;                            // a company's number and its name
+constexpr double headingSpace = 1.5;                       // above a heading that does not start its column
+constexpr int mostColumns = 4, fewestColumns = 2;
 
-// Steps through the lines; the detail band's two texts read the current one.
-class LineDataset final : public reporting::ReportDataset {
-public:
-    explicit LineDataset(QList<Line> lines) : lines_(std::move(lines)) {}
-    void first() override { at_ = 0; }
-    bool eof() const override { return at_ >= lines_.size(); }
-    void next() override { ++at_; }
-    const Line& current() const { return lines_[at_]; }
-
-private:
-    QList<Line> lines_;
-    qsizetype at_ = 0;
-};
-
-Element text(const char* name, double left, double top, double width, double height, const QFont& font,
-             Qt::Alignment alignment = Qt::AlignLeft)
-{
-    Element e;
-    e.name = QString::fromLatin1(name);
-    e.kind = Element::DataText;
-    e.left = left;
-    e.top = top;
-    e.width = width;
-    e.height = height;
-    e.font = font;
-    e.alignment = alignment;
-    e.sizeRule = Element::Fixed;
-    return e;
-}
+const QString continued = QStringLiteral(" (continued)");
 
 // As the lists show a null or an empty value.
 QString shown(const QString& value)
@@ -54,67 +39,253 @@ QString shown(const QString& value)
     return value;
 }
 
+class Measure {
+public:
+    explicit Measure(const QPaintDevice& device) : device_(device) {}
+    double width(const QFont& font, const QString& text) const
+    {
+        return QFontMetricsF(font, &device_).horizontalAdvance(text) * 25.4 / device_.logicalDpiX();
+    }
+    double lineHeight(const QFont& font) const
+    {
+        return QFontMetricsF(font, &device_).height() * 25.4 / device_.logicalDpiY();
+    }
+    // Wrapped at spaces within `room`; a word wider than that is broken between characters,
+    // so nothing runs into the next column.
+    QStringList wrap(const QFont& font, const QString& text, double room) const
+    {
+        QStringList lines;
+        QString line;
+        for (const QString& word : text.split(QLatin1Char(' '))) {
+            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (width(font, candidate) <= room || (line.isEmpty() && word.isEmpty())) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            line.clear();
+            for (const QChar c : word) {
+                if (!line.isEmpty() && width(font, line + c) > room) {
+                    lines << line;
+                    line.clear();
+                }
+                line += c;
+            }
+        }
+        lines << line;
+        return lines;
+    }
+
+private:
+    const QPaintDevice& device_;
+};
+
+// One page's worth of columns, filled from a given line on.
+struct Filled {
+    QList<PageItem> items;
+    qsizetype next = 0;   // the first line not on the page
+    bool wrapped = false; // an entry needed more than one line
+};
+
+class Layout {
+public:
+    Layout(const QList<Line>& lines, const QPaintDevice& device)
+        : lines_(lines), measure_(device), entryFont_(reportFont(10)), headingFont_(reportFont(10, true)),
+          lineHeight_(std::max(measure_.lineHeight(entryFont_), measure_.lineHeight(headingFont_)))
+    {
+        for (const Line& line : lines_)
+            if (!line.number.isEmpty())
+                numberWidth_ = std::max(numberWidth_, measure_.width(entryFont_, line.number));
+    }
+
+    // The page with as many columns as the widest of its entries allows.
+    Filled page(qsizetype from) const
+    {
+        for (int columns = mostColumns; columns > fewestColumns; --columns) {
+            Filled filled = fill(from, columns);
+            if (!filled.wrapped)
+                return filled;
+        }
+        return fill(from, fewestColumns);
+    }
+
+private:
+    Filled fill(qsizetype from, int columns) const
+    {
+        const double columnWidth = (areaRight - areaLeft - (columns - 1) * columnGap) / columns;
+        Filled out;
+        QString section = sectionOf(from);
+        int column = 0;
+        double y = contentTop;
+        bool fresh = true;     // no line of the selection in this column yet
+        bool labelled = false; // the column's continued heading is printed
+        qsizetype i = from;
+        auto x = [&] { return areaLeft + column * (columnWidth + columnGap); };
+        while (i < lines_.size()) {
+            const Line& line = lines_[i];
+            if (fresh && !labelled && !line.heading && !section.isEmpty()) {
+                // A list carried on from the column before says which it is.
+                y += text(out, "SelectionGroup", headingFont_, section + continued, x(), y, columnWidth);
+                labelled = true;
+            }
+            const double space = line.heading && !fresh ? headingSpace : 0;
+            double needed = space + (line.heading ? headingHeight(line.text, columnWidth)
+                                                  : entryHeight(line, columnWidth));
+            // A heading never ends a column: its first entry comes with it.
+            if (line.heading && i + 1 < lines_.size() && !lines_[i + 1].heading)
+                needed += entryHeight(lines_[i + 1], columnWidth);
+            // The first line of a column goes in whatever its height.
+            if (!fresh && y + needed > footerTop) {
+                if (++column == columns)
+                    break;
+                y = contentTop;
+                fresh = true;
+                labelled = false;
+                continue;
+            }
+            y += space;
+            if (line.heading) {
+                y += text(out, "SelectionGroup", headingFont_, line.text, x(), y, columnWidth);
+                section = line.text;
+            } else {
+                double left = x() + entryIndent;
+                if (!line.number.isEmpty()) {
+                    PageItem number = item("SelectionNumber", entryFont_, line.number,
+                                           QRectF(left, y, numberWidth_, lineHeight_));
+                    number.alignment = Qt::AlignRight;
+                    out.items << number;
+                    left += numberWidth_ + numberGap;
+                }
+                const double height =
+                    text(out, "SelectionEntry", entryFont_, line.text, left, y, x() + columnWidth - left);
+                out.wrapped = out.wrapped || height > lineHeight_ * 1.5;
+                y += height;
+            }
+            fresh = false;
+            ++i;
+        }
+        out.next = i;
+        return out;
+    }
+
+    // The heading of the list that line `at` belongs to.
+    QString sectionOf(qsizetype at) const
+    {
+        for (qsizetype i = std::min(at, lines_.size()) - 1; i >= 0; --i)
+            if (lines_[i].heading)
+                return lines_[i].text;
+        return {};
+    }
+
+    double headingHeight(const QString& heading, double width) const
+    {
+        return double(measure_.wrap(headingFont_, heading, width).size()) * lineHeight_;
+    }
+
+    double entryHeight(const Line& line, double columnWidth) const
+    {
+        const double room =
+            columnWidth - entryIndent - (line.number.isEmpty() ? 0 : numberWidth_ + numberGap);
+        return double(measure_.wrap(entryFont_, line.text, room).size()) * lineHeight_;
+    }
+
+    static PageItem item(const char* element, const QFont& font, const QString& text, const QRectF& rect)
+    {
+        PageItem it;
+        it.kind = PageItem::Text;
+        it.element = QString::fromLatin1(element);
+        it.font = font;
+        it.text = text;
+        it.rect = rect;
+        return it;
+    }
+
+    // Adds the text wrapped within `width` from (left, top); returns the height it took.
+    double text(Filled& out, const char* element, const QFont& font, const QString& text, double left,
+                double top, double width) const
+    {
+        const QStringList wrapped = measure_.wrap(font, text, width);
+        for (qsizetype n = 0; n < wrapped.size(); ++n)
+            out.items << item(element, font, wrapped[n],
+                              QRectF(left, top + double(n) * lineHeight_, width, lineHeight_));
+        return double(wrapped.size()) * lineHeight_;
+    }
+
+    const QList<Line>& lines_;
+    Measure measure_;
+    QFont entryFont_, headingFont_;
+    double lineHeight_;
+    double numberWidth_ = 0;
+};
+
+// The title at the head of every page and the place of its number at the foot.
+Page emptyPage()
+{
+    Page page;
+    page.paperSize = QSizeF(paperWidth, paperHeight);
+    PageItem title;
+    title.kind = PageItem::Text;
+    title.element = QStringLiteral("SelectionHeading");
+    title.font = reportFont(14);
+    title.text = QStringLiteral("Selection");
+    title.rect = QRectF(areaLeft, titleTop, 120, 6.09);
+    page.items << title;
+    return page;
+}
+
+PageItem pageNumber()
+{
+    PageItem number;
+    number.kind = PageItem::Text;
+    number.element = QStringLiteral("SelectionPageNumber");
+    number.font = reportFont(10);
+    number.alignment = Qt::AlignRight;
+    number.pageNumber = true;
+    number.text = QStringLiteral("Page");
+    number.rect = QRectF(margin + pageNumberLeft, footerTop + pageNumberTop, pageNumberWidth, 4.5);
+    return number;
+}
+
 } // namespace
 
 QList<Line> lines(const Selection& selection, const RegionalSettings& regional)
 {
     QList<Line> out;
-    out << Line{true, QStringLiteral("Period")}
-        << Line{false, formatShortDate(selection.periodStart, regional) + QStringLiteral(" to ")
-                           + formatShortDate(selection.periodEnd, regional)};
-    out << Line{true, QStringLiteral("Insurance companies (%1)").arg(selection.companyNumbers.size())};
+    out << Line{true, QStringLiteral("Period"), {}}
+        << Line{false,
+                formatShortDate(selection.periodStart, regional) + QStringLiteral(" to ") +
+                    formatShortDate(selection.periodEnd, regional),
+                {}};
+    out << Line{true, QStringLiteral("Insurance companies (%1)").arg(selection.companyNumbers.size()), {}};
     for (qsizetype i = 0; i < selection.companyNumbers.size(); ++i)
-        out << Line{false, QString::number(selection.companyNumbers[i]) + QStringLiteral("  ")
-                               + shown(selection.companyNames.value(i))};
-    out << Line{true, QStringLiteral("GP referrals (%1)").arg(selection.gpReferrals.size())};
+        out << Line{false, shown(selection.companyNames.value(i)),
+                    QString::number(selection.companyNumbers[i])};
+    out << Line{true, QStringLiteral("GP referrals (%1)").arg(selection.gpReferrals.size()), {}};
     for (const QString& value : selection.gpReferrals)
-        out << Line{false, shown(value)};
-    out << Line{true, QStringLiteral("Consultant referrals (%1)").arg(selection.consultantReferrals.size())};
+        out << Line{false, shown(value), {}};
+    out << Line{
+        true, QStringLiteral("Consultant referrals (%1)").arg(selection.consultantReferrals.size()), {}};
     for (const QString& value : selection.consultantReferrals)
-        out << Line{false, shown(value)};
+        out << Line{false, shown(value), {}};
     return out;
 }
 
 void append(const Selection& selection, const RegionalSettings& regional, reporting::PageStore& store,
             const QPaintDevice& device)
 {
-    LineDataset data(lines(selection, regional));
-    reporting::Report report;
-    report.title = QStringLiteral("Selection");
-    report.dataset = &data;
-
-    Band title{QStringLiteral("SelectionTitle"), Band::Title, 16, {}};
-    Element heading = text("SelectionHeading", 2.91, 6.61, 120, 6.09, reportFont(14));
-    heading.kind = Element::Label;
-    heading.caption = QStringLiteral("Selection");
-    title.elements << heading;
-
-    // A heading line leaves a little room above it; an entry is indented below its heading.
-    Band detail{QStringLiteral("SelectionLine"), Band::Detail, 5.5, {}};
-    Element group = text("SelectionGroup", 2.91, 1.0, 178, 4.5, reportFont(10, true));
-    group.dataText = [&data] { return data.current().heading ? data.current().text : QString(); };
-    Element entry = text("SelectionEntry", 10.0, 1.0, 171, 4.5, reportFont(10));
-    entry.dataText = [&data] { return data.current().heading ? QString() : data.current().text; };
-    // Each as wide as its text: the empty one of a line covers nothing of the other.
-    group.sizeRule = Element::AutoSize;
-    entry.sizeRule = Element::AutoSize;
-    detail.elements << group << entry;
-
-    Band footer{QStringLiteral("SelectionFooter"), Band::PageFooter, 8, {}};
-    Element number = text("SelectionPageNumber", 0, 2, 190, 4.5, reportFont(9), Qt::AlignRight);
-    number.dataText = [] { return QStringLiteral("Page"); }; // numbered once the page count is known
-    footer.elements << number;
-    report.bands = {title, detail, footer};
-
-    reporting::PageStore added;
-    reporting::generate(report, added, device);
-    const int total = store.pageCount() + added.pageCount();
-    for (int i = 0; i < added.pageCount(); ++i) {
-        for (reporting::PageItem& item : added.pages[i].items)
-            if (item.kind == reporting::PageItem::Text && item.element == pageNumberElement)
-                item.text = QStringLiteral("Page %1 of %2").arg(store.pageCount() + i + 1).arg(total);
-    }
-    store.pages << added.pages;
+    const QList<Line> all = lines(selection, regional);
+    const Layout layout(all, device);
+    qsizetype next = 0;
+    do {
+        Filled filled = layout.page(next);
+        // A page that takes no line would never end the appendix; a column always takes one.
+        next = std::max(filled.next, next + 1);
+        Page page = emptyPage();
+        page.items << filled.items << pageNumber();
+        store.pages << page;
+    } while (next < all.size());
+    reporting::numberPages(store);
 }
 
 } // namespace quorvel::selectionpage

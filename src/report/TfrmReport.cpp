@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(std::move(regional))
+TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(std::move(regional)), db_(db)
 {
     const QStringList readCommitted{QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                     QStringLiteral("nowait")};
@@ -61,6 +61,10 @@ void TfrmReport::setSelection(const Selection& selection)
     CompanyNames = selection.companyNamesText();
     PeriodStart = QDateTime(selection.periodStart, QTime(0, 0));
     PeriodEnd = QDateTime(selection.periodEnd, QTime(0, 0));
+    // What a PDF of the report says about itself: the period, and the database it counts.
+    QuickRep1->document.title = QStringLiteral("Insurance statistics ") + formatShortDate(selection.periodStart, regional_)
+                                + QStringLiteral(" to ") + formatShortDate(selection.periodEnd, regional_);
+    QuickRep1->document.subject = db_.databaseName();
 }
 
 fb::Field& TfrmReport::IBQuery1NUM() const { return IBQuery1->fieldByName(QStringLiteral("NUM")); }

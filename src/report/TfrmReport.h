@@ -103,6 +103,7 @@ private:
     Selection selection_;
     QString average(StatisticsRow ReportFigures::*group) const;
     RegionalSettings regional_;
+    const fb::Database& db_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
     std::unique_ptr<StatementRunner> runner_; // runs the before-print step's statements
 };

@@ -12,6 +12,8 @@
 #include "report/ReportLayout.h"
 #include "report/SelectionPage.h"
 
+#include "quorvel/Version.h"
+
 #include <utility>
 
 namespace quorvel {
@@ -49,7 +51,9 @@ void TfrmReport::defineReport()
     dataset_ = std::make_unique<QueryRows>(*IBQuery1);
     r.dataset = dataset_.get();
     r.beforePrint = [this](bool& printReport) { QuickRep1BeforePrint(printReport); };
-    r.appendix = reporting::Appendix{QStringLiteral("Selection page"), QStringLiteral("selection-page"), false,
+    r.appendix = reporting::Appendix{QStringLiteral("Selection page"),
+                                     QStringLiteral("selection-page"),
+                                     false,
                                      [this](reporting::PageStore& store, const QPaintDevice& device) {
                                          selectionpage::append(selection_, regional_, store, device);
                                      },
@@ -70,6 +74,11 @@ void TfrmReport::defineReport()
     element(title, "QRLabel11").onPrint = step(&TfrmReport::QRLabel11Print);
     element(title, "QRLabel12").onPrint = step(&TfrmReport::QRLabel12Print);
     element(title, "QRLabel13").onPrint = step(&TfrmReport::QRLabel13Print);
+    // A money text or a percentage in a paragraph is one word to the wrapping: "R$" never
+    // ends a line with its amount on the next.
+    element(title, "QRLabel12").unbreakable = [this](const QString&) {
+        return practiceParagraphFigures(figures().practice, regional_);
+    };
 
     reporting::Band detail = detailBandLayout();
     const std::pair<const char*, std::function<QString()>> sources[] = {
@@ -94,13 +103,21 @@ void TfrmReport::defineReport()
     for (const auto& [name, handler] : detailSteps)
         element(detail, name).onPrint = step(handler);
 
-    reporting::Band footer{QStringLiteral("PageFooterBand1"), reporting::Band::PageFooter, 10.58, {}};
+    // Only a report of more than one page prints these: its later pages' heading, and the
+    // page numbers.
+    reporting::Band header = pageHeaderBandLayout();
+    element(header, "PageHeaderPeriod").onPrint = step(&TfrmReport::QRLabel11Print);
+    const reporting::Band footer = pageFooterBandLayout();
 
     // Stored in the order the holder defines them; the band type decides the print order.
-    r.bands = {detail, footer, title};
+    r.bands = {detail, footer, title, header};
+    r.document.creator = QStringLiteral("Quorvel Insurance Statistics " QUORVEL_VERSION);
 }
 
-void TfrmReport::preview() { reporting::preview(*QuickRep1, handleException); }
+void TfrmReport::preview()
+{
+    reporting::preview(*QuickRep1, handleException);
+}
 
 void TfrmReport::generate(reporting::PageStore& store)
 {

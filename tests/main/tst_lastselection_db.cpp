@@ -235,7 +235,7 @@ private slots:
             QCOMPARE(preview.previewWidget()->pageCount(), 2);
             QCOMPARE(preview.store().pages[0].plainText(), firstPage);
             const QString second = preview.store().pages[1].plainText();
-            for (const char* text : {"Selection", "24  North Care", "Dr M\u00fcller", "Self", "Page 2 of 2"})
+            for (const char* text : {"Selection", "North Care", "Dr M\u00fcller", "Self", "Page 2 of 2"})
                 QVERIFY2(second.contains(QString::fromUtf8(text)), qPrintable(second));
         }));
         QVERIFY(SelectionMemory().selectionPage());

@@ -300,6 +300,12 @@ private slots:
         QVERIFY2(second.startsWith(QStringLiteral("Selection Period ")) && second.endsWith(rest), qPrintable(second));
         const QString period = second.mid(17, second.size() - 17 - rest.size());
         QVERIFY2(simplified(pages[0]).contains(period), qPrintable(period));
+
+        // The PDF says what it is: the period, the database it counts, the program.
+        const QString info = test::toolOutput(QStringLiteral("pdfinfo"), {with});
+        QVERIFY2(info.contains(QStringLiteral("Title:           Insurance statistics %1\n").arg(period)), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Subject:         %1\n").arg(test::localDatabase(path_))), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Creator:         Quorvel Insurance Statistics ")), qPrintable(info));
     }
 
     // Every bad input and fault the batch meets, with what the user sees. Each row runs in a

@@ -20,6 +20,8 @@ struct PageItem {
     QString text;
     QFont font;
     Qt::Alignment alignment = Qt::AlignLeft;
+    // The text is the page's number, "Page N of M", written once the page count is known.
+    bool pageNumber = false;
 };
 
 struct Page {
@@ -30,19 +32,31 @@ struct Page {
     QString plainText() const; // every text line in paint order, one per line
 };
 
+// What a PDF made of the pages says about itself (and a printer's job, its title).
+struct DocumentInfo {
+    QString title;
+    QString subject;
+    QString creator;
+};
+
 // The pages a generation produced; painting replays them without laying anything out again.
 class PageStore {
 public:
     QList<Page> pages;
+    DocumentInfo info;
     int appendixStart = -1; // the first page of the report's appendix; -1 without one
     bool complete = false;  // the generation has finished, its appendix included
     int pageCount() const { return int(pages.size()); }
     void clear()
     {
         pages.clear();
+        info = {};
         appendixStart = -1;
         complete = false;
     }
 };
+
+// Writes "Page N of M" into every page-number text of the store, M being its page count.
+void numberPages(PageStore& store);
 
 } // namespace quorvel::reporting

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QImage>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,14 @@ QList<PageItem> Page::texts(const QString& element) const
         if (item.kind == PageItem::Text && (element.isEmpty() || item.element == element))
             found << item;
     return found;
+}
+
+void numberPages(PageStore& store)
+{
+    for (int p = 0; p < store.pageCount(); ++p)
+        for (PageItem& item : store.pages[p].items)
+            if (item.kind == PageItem::Text && item.pageNumber)
+                item.text = QStringLiteral("Page %1 of %2").arg(p + 1).arg(store.pageCount());
 }
 
 QString Page::plainText() const
@@ -67,22 +74,34 @@ public:
     double ascent(const QFont& font) const { return QFontMetricsF(font, &device_).ascent() * mmPerDotY_; }
 
     // Greedy wrapping at spaces. Spaces inside a line are kept as they are; the spaces
-    // where a line breaks are dropped. A word wider than the box stays whole on its line.
-    QStringList wrap(const QFont& font, const QString& text, double maxWidth) const
+    // where a line breaks are dropped. A word wider than the box stays whole on its line. A
+    // space inside one of the unbreakable parts is no place to break: the part is one word.
+    QStringList wrap(const QFont& font, const QString& text, double maxWidth,
+                     const QStringList& unbreakable = {}) const
     {
         QStringList lines;
         for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-            static const QRegularExpression token(QStringLiteral("( *)([^ ]+)"));
+            const QList<bool> joined = joinedSpaces(paragraph, unbreakable);
             QString line;
-            auto it = token.globalMatch(paragraph);
-            while (it.hasNext()) {
-                const auto m = it.next();
-                const QString candidate = line + m.captured(1) + m.captured(2);
+            qsizetype at = 0;
+            while (at < paragraph.size()) {
+                // A token: the spaces before a word, then the word.
+                const qsizetype spacesFrom = at;
+                while (at < paragraph.size() && paragraph.at(at) == u' ' && !joined[at])
+                    ++at;
+                const QString spaces = paragraph.mid(spacesFrom, at - spacesFrom);
+                const qsizetype wordFrom = at;
+                while (at < paragraph.size() && (paragraph.at(at) != u' ' || joined[at]))
+                    ++at;
+                if (wordFrom == at)
+                    break; // spaces at the end of the paragraph
+                const QString word = paragraph.mid(wordFrom, at - wordFrom);
+                const QString candidate = line + spaces + word;
                 if (line.isEmpty() || width(font, candidate) <= maxWidth + tolerance) {
-                    line = line.isEmpty() && !lines.isEmpty() ? m.captured(2) : candidate;
+                    line = line.isEmpty() && !lines.isEmpty() ? word : candidate;
                 } else {
                     lines << line;
-                    line = m.captured(2);
+                    line = word;
                 }
             }
             lines << line;
@@ -91,6 +110,21 @@ public:
     }
 
 private:
+    // For each character of `paragraph`: a space inside an occurrence of an unbreakable part.
+    static QList<bool> joinedSpaces(const QString& paragraph, const QStringList& unbreakable)
+    {
+        QList<bool> joined(paragraph.size(), false);
+        for (const QString& part : unbreakable) {
+            if (part.isEmpty())
+                continue;
+            for (qsizetype from = paragraph.indexOf(part); from >= 0;
+                 from = paragraph.indexOf(part, from + 1))
+                for (qsizetype i = from; i < from + part.size(); ++i)
+                    joined[i] = joined[i] || paragraph.at(i) == u' ';
+        }
+        return joined;
+    }
+
     const QPaintDevice& device_;
     double mmPerDotX_, mmPerDotY_;
 };
@@ -150,6 +184,7 @@ public:
         : report_(report), store_(store), measure_(device), hooks_(hooks)
     {
         footer_ = report.band(Band::PageFooter);
+        header_ = report.band(Band::PageHeader);
         const double footerHeight = footer_ ? footer_->height : 0;
         pageTop_ = report.margins.top();
         footerTop_ = report.paperSize.height() - report.margins.bottom() - footerHeight;
@@ -157,6 +192,7 @@ public:
 
     void run()
     {
+        store_.info = report_.document;
         bool printReport = true;
         if (report_.beforePrint)
             report_.beforePrint(printReport);
@@ -185,8 +221,14 @@ public:
                 printBand(*detail);
             }
         }
-        finishPage();
+        // The last page is reported once every page carries its number.
+        const int lastPage = store_.pageCount() - 1;
+        finishPage(/*last=*/true);
         appendAppendix();
+        numberPages(store_);
+        if (hooks_.pageFinished)
+            for (int page = lastPage; page < store_.pageCount(); ++page)
+                hooks_.pageFinished(page);
         store_.complete = true;
     }
 
@@ -199,9 +241,6 @@ private:
         const int start = store_.pageCount();
         appendix->append(store_, measure_.device());
         store_.appendixStart = start;
-        for (int page = start; page < store_.pageCount(); ++page)
-            if (hooks_.pageFinished)
-                hooks_.pageFinished(page);
     }
 
     bool stopped()
@@ -219,15 +258,23 @@ private:
         p.paperSize = report_.paperSize;
         store_.pages << p;
         y_ = pageTop_;
+        // Every page after the first says again what the report is.
+        if (header_ && store_.pageCount() > 1)
+            printElements(*header_, pageTop_, /*paginate=*/false);
+        contentTop_ = y_;
     }
 
-    void finishPage()
+    // A page that is not the last is known to have a next; the last one, whether it had a
+    // previous: so a page number prints on every page of a report of several, and on none of
+    // a report of one.
+    void finishPage(bool last = false)
     {
+        numbered_ = !last || store_.pageCount() > 1;
         if (footer_) {
             y_ = footerTop_;
             printElements(*footer_, footerTop_, /*paginate=*/false);
         }
-        if (hooks_.pageFinished)
+        if (hooks_.pageFinished && !last)
             hooks_.pageFinished(store_.pageCount() - 1);
     }
 
@@ -271,8 +318,10 @@ private:
 
     void printBand(const Band& band)
     {
-        const double printable = footerTop_ - pageTop_;
-        if (y_ + band.height > footerTop_ + tolerance && band.height <= printable + tolerance && y_ > pageTop_)
+        // A band is moved to a new page whole; one too tall for any page starts where it is.
+        const double printable = footerTop_ - pageTop_ - (header_ ? header_->height : 0);
+        if (y_ + band.height > footerTop_ + tolerance && band.height <= printable + tolerance &&
+            y_ > contentTop_ + tolerance)
             newPage();
         QList<Unfinished> unfinished = printElements(band, y_, /*paginate=*/true);
         while (!unfinished.isEmpty()) {
@@ -286,18 +335,29 @@ private:
     QList<Unfinished> printElements(const Band& band, double top, bool paginate)
     {
         const qsizetype bandBox = page().items.size();
-        addBox(QRectF(report_.margins.left(), top, report_.paperSize.width() - report_.margins.left()
-                                                        - report_.margins.right(), band.height),
+        addBox(QRectF(report_.margins.left(), top,
+                      report_.paperSize.width() - report_.margins.left() - report_.margins.right(),
+                      band.height),
                band.name);
         double growth = 0;
         QList<Unfinished> unfinished;
         QList<PendingFigure> figures;
         for (const Element& e : band.elements) {
+            const double left = report_.margins.left() + e.left;
+            const double lineHeight = measure_.lineHeight(e.font);
+            if (e.kind == Element::PageNumber) {
+                if (numbered_) {
+                    addLine(e, QRectF(left, top + e.top, e.width, lineHeight),
+                            QStringLiteral("Page %1").arg(store_.pageCount()));
+                    page().items.last().alignment = Qt::AlignRight;
+                    page().items.last().pageNumber = true;
+                }
+                continue;
+            }
             QString text = textOf(e);
             if (e.onPrint)
                 e.onPrint(text);
-            const double left = report_.margins.left() + e.left;
-            const double lineHeight = measure_.lineHeight(e.font);
+            const QStringList unbreakable = e.unbreakable ? e.unbreakable(text) : QStringList();
             switch (e.sizeRule) {
             case Element::AutoSize: {
                 const double width = measure_.width(e.font, text);
@@ -307,7 +367,7 @@ private:
             }
             case Element::Fixed: {
                 addBox(QRectF(left, top + e.top, e.width, e.height), e.name);
-                const QStringList lines = measure_.wrap(e.font, text, e.width);
+                const QStringList lines = measure_.wrap(e.font, text, e.width, unbreakable);
                 for (int i = 0; i < lines.size() && (i + 1) * lineHeight <= e.height + tolerance; ++i)
                     addLine(e, QRectF(left, top + e.top + i * lineHeight, e.width, lineHeight), lines[i]);
                 break;
@@ -319,7 +379,7 @@ private:
                 break;
             }
             case Element::FixedStretch: {
-                const QStringList lines = measure_.wrap(e.font, text, e.width);
+                const QStringList lines = measure_.wrap(e.font, text, e.width, unbreakable);
                 const int stoppedAt = stretch(band, e, lines, 0, top, paginate, growth);
                 if (stoppedAt < lines.size())
                     unfinished << Unfinished{&e, lines, stoppedAt};
@@ -365,7 +425,8 @@ private:
         const double right = report_.margins.left() + e.left + e.width;
         const double boxLeft = report_.margins.left() + e.left;
         const QString visible = visiblePart(items[figure.boxItem + 1].text);
-        const std::optional<double> end = e.labelledBy.isEmpty() ? std::nullopt : labelEnd(e.labelledBy, bandFrom);
+        const std::optional<double> end =
+            e.labelledBy.isEmpty() ? std::nullopt : labelEnd(e.labelledBy, bandFrom);
         // What must fit between the label's end and the right edge.
         const QString spaced = QLatin1Char(' ') + visible;
         QFont font = e.font;
@@ -405,8 +466,8 @@ private:
     // time for a label when the band has already grown by more than one line: then the
     // limit moves to the box's bottom plus that growth. Returns the index of the first line
     // not printed (all printed: lines.size()).
-    int stretch(const Band& band, const Element& e, const QStringList& lines, int first, double top, bool paginate,
-                double& growth)
+    int stretch(const Band& band, const Element& e, const QStringList& lines, int first, double top,
+                bool paginate, double& growth)
     {
         const double left = report_.margins.left() + e.left;
         const double lineHeight = measure_.lineHeight(e.font);
@@ -445,7 +506,8 @@ private:
         const double top = y_;
         const qsizetype bandBox = page().items.size();
         addBox(QRectF(report_.margins.left(), top,
-                      report_.paperSize.width() - report_.margins.left() - report_.margins.right(), band.height),
+                      report_.paperSize.width() - report_.margins.left() - report_.margins.right(),
+                      band.height),
                band.name);
         double growth = 0;
         QList<Unfinished> still;
@@ -464,6 +526,9 @@ private:
     Measure measure_;
     const GenerationHooks& hooks_;
     const Band* footer_ = nullptr;
+    const Band* header_ = nullptr;
+    bool numbered_ = false; // the page being finished carries its number
+    double contentTop_ = 0; // where the page's bands begin, below its header
     double pageTop_ = 0;
     double footerTop_ = 0;
     double y_ = 0;

@@ -11,10 +11,16 @@ namespace quorvel::reporting {
 // of the painter's device, taking its paper corner as the origin.
 void paintPage(const Page& page, QPainter& painter);
 
-// Writes the pages to a PDF file (nothing is generated again). Throws Error on failure.
+// Writes the pages to a PDF file (nothing is generated again); a file already there is
+// replaced only by the whole new document. Throws Error on failure.
 void writePdf(const PageStore& store, const QString& fileName);
 
-// The pages as the bytes of a whole PDF document, made in memory. Throws Error on failure.
+// The pages as the bytes of a whole PDF document, made in memory, with the store's title,
+// subject and creator. Throws Error on failure.
 QByteArray pdfBytes(const PageStore& store);
+
+// Adds the subject to a PDF that a printer wrote to a file (Qt's printer sets only the title
+// and the creator), replacing the file once the new one is whole. Throws Error on failure.
+void addPdfSubject(const QString& fileName, const DocumentInfo& info);
 
 } // namespace quorvel::reporting

@@ -151,6 +151,7 @@ void PreviewWindow::showAppendix(bool on)
         appendix.append(store_, paperMetrics());
         store_.appendixStart = start;
     }
+    numberPages(store_); // "of M" counts the pages as they now are
     pagesChanged();
 }
 
@@ -299,6 +300,11 @@ void PreviewWindow::printTo(QPrinter& printer, const PageStore& pages)
     // A printer that cannot make copies itself gets each page as often as asked.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     printer.setFullPage(true);
+    // The job's name in the queue and, printed to a file, the PDF's title and creator.
+    if (!pages.info.title.isEmpty())
+        printer.setDocName(pages.info.title);
+    if (!pages.info.creator.isEmpty())
+        printer.setCreator(pages.info.creator);
     QPainter painter;
     if (!painter.begin(&printer) || !painter.isActive())
         throw Error(tr("The printer could not be started"));
@@ -327,6 +333,9 @@ void PreviewWindow::printTo(QPrinter& printer, const PageStore& pages)
         }
     }
     painter.end();
+    // Printed to a file: the PDF also names the database it counts, as a saved one does.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        addPdfSubject(printer.outputFileName(), pages.info);
 }
 
 void PreviewWindow::printerSetup()

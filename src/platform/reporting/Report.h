@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/reporting/DisplayList.h"
+
 #include <QFont>
 #include <QList>
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -12,8 +15,6 @@
 class QPaintDevice;
 
 namespace quorvel::reporting {
-
-class PageStore;
 
 // The rows that drive the detail band. Only the report's own dataset is stepped; a
 // data-bound text reads its text through its own callback.
@@ -28,10 +29,12 @@ public:
 // A printed element: a label with a fixed caption, or a data-bound text. Positions and
 // sizes are millimetres from the band's top-left corner.
 struct Element {
-    enum Kind { Label, DataText };
+    // A page number prints "Page N of M", right-aligned in its box, and only in a report that
+    // runs to more than one page: a one-page report stays as it is.
+    enum Kind { Label, DataText, PageNumber };
     enum SizeRule {
-        AutoSize,    // one unwrapped line; the box takes the text's width, growing to the right
-        Fixed,       // wrapped within the box; lines beyond its height are dropped
+        AutoSize,     // one unwrapped line; the box takes the text's width, growing to the right
+        Fixed,        // wrapped within the box; lines beyond its height are dropped
         FixedStretch, // wrapped, and the box grows downward as far as the text needs
         // A figure: one unwrapped, unclipped line whose right edge stays at the box's right
         // edge. Wider than its box, it takes the free room to its left up to its label
@@ -52,13 +55,18 @@ struct Element {
     // Called each time the element prints, with the text it would print; what it leaves
     // is printed. The caption itself never changes. Exceptions pass out.
     std::function<void(QString& value)> onPrint;
+    // The parts of the printed text that wrapping never breaks (a money text: its currency
+    // symbol stays on the line of its amount). Every occurrence of each part is kept whole.
+    std::function<QStringList(const QString& text)> unbreakable;
 };
 
 struct Band {
-    enum Type { Title, Detail, PageFooter };
+    // A page header prints at the top of every page after the first (the title band heads the
+    // first); the page footer at the foot of every page.
+    enum Type { Title, PageHeader, Detail, PageFooter };
     QString name;
     Type type = Detail;
-    double height = 0; // mm
+    double height = 0;       // mm
     QList<Element> elements; // printed in this order
 };
 
@@ -88,6 +96,7 @@ public:
     std::function<void()> stopBeforePrint;
     QList<Band> bands; // any order: the type decides where a band prints
     std::optional<Appendix> appendix;
+    DocumentInfo document; // what the PDF made of it says about itself
 
     const Band* band(Band::Type type) const;
 };

@@ -1,11 +1,14 @@
 // Laying a report out: band order, stretching paragraphs, pagination, size rules, print steps.
 #include "CountedRows.h"
 #include "platform/core/Error.h"
+#include "TestSupport.h"
 #include "platform/reporting/Generator.h"
+#include "platform/reporting/Painter.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quorvel;
@@ -277,6 +280,35 @@ private slots:
         QVERIFY(std::abs(line.rect.right() - (10 + 41.28 + 18.52)) < 1e-6);
         QVERIFY(line.rect.right() - mm(line.font, QStringLiteral(" 1234567")) >= captionEnd - 1e-6);
         QVERIFY(box(page, QStringLiteral("Amount"))->rect.left() >= captionEnd - 1e-6);
+    }
+
+    // A PDF made of the pages says what it is: pdfinfo reads its title, subject and creator,
+    // whatever their characters; the file, written again, is replaced whole.
+    void pdfCarriesTitleSubjectAndCreator()
+    {
+        Fixture f(QStringLiteral("x"), QStringLiteral("y"));
+        f.report.document = {QStringLiteral("Insurance statistics 01/01/2015 to 31/12/2024"),
+                             QStringLiteral("localhost:/srv/practice/M\u00fcller & S\u00f6hne (2024).fdb"),
+                             QStringLiteral("Quorvel Insurance Statistics 1.0")};
+        const PageStore store = f.generate();
+        QCOMPARE(store.info.title, f.report.document.title);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("report.pdf"));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older report");
+        old.close();
+        writePdf(store, file);
+        const QString info = test::toolOutput(QStringLiteral("pdfinfo"), {file});
+        QVERIFY2(info.contains(QStringLiteral("Title:           Insurance statistics 01/01/2015 to 31/12/2024\n")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Subject:         localhost:/srv/practice/M\u00fcller & S\u00f6hne (2024).fdb\n")),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Creator:         Quorvel Insurance Statistics 1.0\n")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Pages:           1\n")), qPrintable(info));
+        // The document is still whole to a strict reader, and its page as before.
+        QVERIFY(test::toolOutput(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains(QStringLiteral("Report heading")));
+        const QByteArray bytes = pdfBytes(store);
+        QVERIFY(bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF"));
     }
 
     void detailPrintsOncePerRowAndOnceWhenEmpty_data()

@@ -332,6 +332,8 @@ private slots:
         QTemporaryDir folder;
         const QString pdf = folder.filePath(QStringLiteral("print.pdf"));
         Fixture f;
+        f.report.document = {QStringLiteral("Statistics for a quarter"), QStringLiteral("localhost:practice.fdb"),
+                             QStringLiteral("Quorvel Insurance Statistics")};
         QObject context;
         QString shownBefore, shownAfter, statusAfter;
         bool openAfter = false;
@@ -368,7 +370,12 @@ private slots:
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY(info.waitForFinished());
-        QVERIFY(info.readAllStandardOutput().contains(orientation == QPageLayout::Landscape ? "842 x 595" : "595 x 842"));
+        const QByteArray infoText = info.readAllStandardOutput();
+        QVERIFY(infoText.contains(orientation == QPageLayout::Landscape ? "842 x 595" : "595 x 842"));
+        // Printed to a file, the PDF says what it is, as a saved one does.
+        QVERIFY2(infoText.contains("Title:           Statistics for a quarter\n"), infoText.constData());
+        QVERIFY2(infoText.contains("Subject:         localhost:practice.fdb\n"), infoText.constData());
+        QVERIFY2(infoText.contains("Creator:         Quorvel Insurance Statistics\n"), infoText.constData());
     }
 
     // The setup dialog works on the window's printer, so what is chosen there (here set
