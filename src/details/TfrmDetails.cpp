@@ -2,8 +2,10 @@
 
 #include "platform/app/ErrorHandler.h"
 #include "platform/app/Look.h"
+#include "platform/app/Seams.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -44,7 +46,7 @@ void TfrmDetails::buildLayout()
     // A fixed dialog border: a close box, no resizing, no minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(280, 173);
+    setFixedSize(280, 173); // grows when a reason shows (relayout)
     setFont(look::uiFont());
     look::paintAsPanel(this);
     // The Office 2003 edit frame.
@@ -84,17 +86,86 @@ void TfrmDetails::buildLayout()
     cxButton1->setDefault(true);
     cxButton1->setEnabled(false);
 
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setGeometry(74, 110, 75, 25);
+    look::growToFitText(CancelButton);
+    CancelButton->setAutoDefault(false);
+
+    auto makeLine = [this](const char* name, int top, int height) {
+        auto* line = new QLabel(this);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setGeometry(12, top, 256, height);
+        line->setWordWrap(true);
+        line->setTextFormat(Qt::PlainText);
+        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->hide();
+        return line;
+    };
+    // Under each field, and the server's words below the buttons; the user's words in dark red.
+    UserProblem = makeLine("UserProblem", 0, 0);
+    Reason = makeLine("Reason", 0, 0);
+    DetailsLine = makeLine("DetailsLine", 0, 0);
+    DetailsLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* line : {UserProblem, Reason})
+        line->setStyleSheet(QStringLiteral("color: #a00000;"));
+
     Label1->setBuddy(username);
     Label2->setBuddy(password);
     setTabOrder(username, password);
     setTabOrder(password, cxButton1);
+    setTabOrder(cxButton1, CancelButton);
 
     connect(password, &QLineEdit::textChanged, this,
             [this] { guarded([this] { passwordPropertiesChange(); }); });
+    connect(username, &QLineEdit::textEdited, this, [this] { say(UserProblem, {}); });
     connect(cxButton1, &QPushButton::clicked, this, [this] {
-        guarded([this] { cxButton1Click(); });
-        accept();
+        bool close = false;
+        guarded([&] { close = cxButton1Click(); });
+        if (close)
+            done(outcome.kind == LoginOutcome::Unreachable ? QDialog::Rejected : QDialog::Accepted);
     });
+    // Esc does the same: QDialog rejects on it.
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmDetails::say(QLabel* line, const QString& text)
+{
+    line->setText(text);
+    line->setToolTip(text);
+    line->setVisible(!text.isEmpty());
+    relayout();
+}
+
+// The defined places while no line shows; a line that shows pushes what is below it down by
+// its own height, wrapped to the dialog's width, and the dialog grows, so nothing is cut.
+void TfrmDetails::relayout()
+{
+    const int width = 256;
+    auto room = [width](QLabel* line) { return line->isVisibleTo(line->parentWidget()) ? line->heightForWidth(width) + 4 : 0; };
+    int shift = 0;
+    Label1->move(33, 25);
+    username->move(111, 21);
+    if (const int h = room(UserProblem)) {
+        UserProblem->setGeometry(12, 44, width, h - 4);
+        shift += std::max(0, 44 + h - 59);
+    }
+    Label2->move(33, 62 + shift);
+    password->move(111, 61 + shift);
+    if (const int h = room(Reason)) {
+        Reason->setGeometry(12, 85 + shift, width, h - 4);
+        shift += std::max(0, 85 + h - 106);
+    }
+    cxButton1->move(157, 110 + shift);
+    CancelButton->move(157 - 8 - CancelButton->width(), 110 + shift);
+    int bottom = 173;
+    if (const int h = room(DetailsLine)) {
+        DetailsLine->setGeometry(12, 143 + shift, width, h - 4);
+        bottom = std::max(bottom, 143 + shift + h + 6);
+    } else {
+        bottom += shift;
+    }
+    setFixedSize(280, bottom);
 }
 
 void TfrmDetails::passwordPropertiesChange()
@@ -102,10 +173,41 @@ void TfrmDetails::passwordPropertiesChange()
     cxButton1->setEnabled(password->text().length() > 0);
 }
 
-void TfrmDetails::cxButton1Click()
+bool TfrmDetails::cxButton1Click()
 {
+    say(UserProblem, {});
+    say(Reason, {});
+    say(DetailsLine, {});
+    outcome = {};
+    // Nothing leaves the dialog that the server cannot take.
+    if (const QString problem = credentials::userNameProblem(username->text()); !problem.isEmpty()) {
+        say(UserProblem, problem);
+        username->setFocus();
+        username->selectAll();
+        return false;
+    }
+    if (const QString problem = credentials::passwordProblem(password->text()); !problem.isEmpty()) {
+        say(Reason, problem);
+        password->setFocus();
+        password->selectAll();
+        return false;
+    }
     EnteredUser = username->text();
     EnteredPassword = password->text();
+    if (!attempt)
+        return true;
+    outcome = attempt(EnteredUser, EnteredPassword);
+    if (outcome.kind != LoginOutcome::Refused)
+        return true;
+    // Refused: the texts are not handed on, and the password is ready to be typed again.
+    EnteredUser.clear();
+    EnteredPassword.clear();
+    say(Reason, outcome.summary);
+    if (!outcome.details.trimmed().isEmpty())
+        say(DetailsLine, detailsLine(outcome.details));
+    password->setFocus();
+    password->selectAll();
+    return false;
 }
 
 void TfrmDetails::showEvent(QShowEvent* event)

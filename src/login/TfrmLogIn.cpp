@@ -4,6 +4,7 @@
 #include "platform/app/ErrorHandler.h"
 #include "platform/app/FolderImages.h"
 #include "platform/app/Look.h"
+#include "platform/app/Seams.h"
 #include "platform/app/TreeView.h"
 #include "platform/registry/Registry.h"
 
@@ -136,12 +137,26 @@ void TfrmLogIn::fileviewDblClick()
         ChosenDatabase = node->text(0);
     }
 
-    // However the credentials dialog ends, it is freed and the chooser closes with OK.
-    const auto closeWithOk = qScopeGuard([this] { done(QDialog::Accepted); });
     const auto details = std::make_unique<TfrmDetails>();
-    details->exec();
-    ChosenUser = details->EnteredUser;
-    ChosenPassword = details->EnteredPassword;
+    if (attempt)
+        details->attempt = [this](const QString& user, const QString& password) {
+            return attempt(ChosenServer, ChosenDatabase, user, password);
+        };
+    const bool given = details->exec() == QDialog::Accepted;
+    if (given) {
+        ChosenUser = details->EnteredUser;
+        ChosenPassword = details->EnteredPassword;
+        done(QDialog::Accepted);
+        return;
+    }
+    // Cancelled (Cancel, Esc, the close box): nothing was tried, and the user may choose again.
+    ChosenServer.clear();
+    ChosenDatabase.clear();
+    if (details->outcome.kind == LoginOutcome::Unreachable) {
+        // Said in the user's words, the server's own below them; the database stays selected.
+        seams().messages->information(this, details->outcome.summary, details->outcome.details);
+        fileview->setFocus();
+    }
 }
 
 void TfrmLogIn::showEvent(QShowEvent* event)

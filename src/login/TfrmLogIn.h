@@ -1,9 +1,11 @@
 #pragma once
 
+#include "details/Credentials.h"
 #include "platform/app/ImageList.h"
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -18,9 +20,11 @@ class TreeView;
 // The database chooser: the database files in the folder of the practice's current
 // database and the databases of its remote server, both found through the practice-management
 // product's per-user settings. A double click on a database asks for the credentials and
-// closes the dialog with Accepted; Cancel and the close box close it with Rejected. The tree is
-// built once, at creation. Components are public, as on a form, so that the steps and the
-// tests reach them by name.
+// closes the dialog with Accepted once they are given (and, given a login attempt, accepted by
+// the server); a cancelled credentials dialog tries nothing and leaves the chooser open, as does
+// a database that cannot be reached, which is reported with that database still selected.
+// Cancel and the close box close it with Rejected. The tree is built once, at creation.
+// Components are public, as on a form, so that the steps and the tests reach them by name.
 class TfrmLogIn : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +43,12 @@ public:
     std::unique_ptr<Registry> SettingsRegistry; // lives for the creation step only
     QString CurrentDatabase;
     QString ServerName;
+
+    // Tries the login to the chosen server and database from the credentials dialog; without
+    // one, the credentials are only handed on.
+    std::function<LoginOutcome(const QString& server, const QString& database, const QString& user,
+                               const QString& password)>
+        attempt;
 
     // Results, read after Accepted
     QString ChosenServer;

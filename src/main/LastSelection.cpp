@@ -1,6 +1,7 @@
 #include "main/LastSelection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -16,9 +17,45 @@ QString groupOf(const QString& server, const QString& database)
            + QString::fromLatin1(QUrl::toPercentEncoding(server + QLatin1Char(':') + database));
 }
 
+// Why the file must not be written, in the user's words, or empty. QSettings cannot say it
+// reliably: it reads a file once per process and hands later readers its cached keys without
+// complaint, and writing those back drops every line it did not understand. So the file is
+// read here each time, and a file written only when every one of its lines is one QSettings
+// writes back as it stands: a [section], a key=value, or an empty line.
+QString fileProblem(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return {};
+    const QString shown = QDir::toNativeSeparators(fileName);
+    // A pipe or a device would block the window, or never end.
+    if (const QFileInfo info(fileName); !info.isFile() || info.size() > 16 * 1024 * 1024)
+        return QStringLiteral("Cannot read the settings file %1: it is not a settings file. The last selection is not "
+                              "saved until it is removed")
+            .arg(shown);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read the settings file %1: it cannot be opened. The last selection is not "
+                              "saved until the file is readable again or removed")
+            .arg(shown);
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const bool understood = line.isEmpty() || (line.startsWith('[') && line.endsWith(']')) ||
+                                (line.indexOf('=') > 0 && !line.startsWith(';') && !line.startsWith('#'));
+        if (!understood)
+            return QStringLiteral("Cannot read the settings file %1: line %2 is not understood. The last selection is "
+                                  "not saved until the file is fixed or removed")
+                .arg(shown)
+                .arg(i + 1);
+    }
+    return {};
+}
+
 // "Cannot read the settings file F: it cannot be opened"; empty while the settings are sound.
 QString problemOf(const QSettings& settings, const char* doing)
 {
+    if (const QString problem = fileProblem(settings.fileName()); !problem.isEmpty())
+        return problem;
     if (settings.status() == QSettings::NoError)
         return {};
     return QStringLiteral("Cannot %1 the settings file %2: %3")
@@ -65,6 +102,8 @@ QString SelectionMemory::defaultFileName()
 RememberedSelection SelectionMemory::load(const QString& server, const QString& database)
 {
     RememberedSelection selection;
+    if (error_ = fileProblem(fileName_); !error_.isEmpty())
+        return selection; // before QSettings, which would read a pipe for ever
     QSettings settings(fileName_, QSettings::IniFormat);
     error_ = problemOf(settings, "read");
     if (!error_.isEmpty())
@@ -91,6 +130,8 @@ RememberedSelection SelectionMemory::load(const QString& server, const QString& 
 
 bool SelectionMemory::save(const QString& server, const QString& database, const RememberedSelection& selection)
 {
+    if (error_ = fileProblem(fileName_); !error_.isEmpty())
+        return false;
     QDir().mkpath(QFileInfo(fileName_).absolutePath());
     QSettings settings(fileName_, QSettings::IniFormat);
     error_ = problemOf(settings, "read");
@@ -119,6 +160,8 @@ bool SelectionMemory::save(const QString& server, const QString& database, const
 
 bool SelectionMemory::selectionPage()
 {
+    if (error_ = fileProblem(fileName_); !error_.isEmpty())
+        return false;
     QSettings settings(fileName_, QSettings::IniFormat);
     error_ = problemOf(settings, "read");
     return error_.isEmpty() && settings.value(QStringLiteral("Preview/selectionPage"), false).toBool();
@@ -126,6 +169,8 @@ bool SelectionMemory::selectionPage()
 
 bool SelectionMemory::saveSelectionPage(bool on)
 {
+    if (error_ = fileProblem(fileName_); !error_.isEmpty())
+        return false;
     QDir().mkpath(QFileInfo(fileName_).absolutePath());
     QSettings settings(fileName_, QSettings::IniFormat);
     error_ = problemOf(settings, "read");

@@ -26,7 +26,9 @@ struct RememberedSelection {
 // The user's own settings of this program, $XDG_CONFIG_HOME/quorvel/quorvel.conf (never the
 // practice product's registry export, which is only read): the last selection per database,
 // keyed by server and path. A file that cannot be read or written is reported through
-// lastError(), never thrown: remembering must not stop a report.
+// lastError(), never thrown: remembering must not stop a report. A file that cannot be read,
+// or that has a line the program does not understand, is never written: what the user keeps in
+// it is not lost, and nothing is remembered until the file is fixed or removed.
 class SelectionMemory {
 public:
     SelectionMemory();

@@ -8,11 +8,14 @@
 #include "platform/app/PageControl.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TickGrid.h"
+#include "platform/app/TerminationSignals.h"
 #include "platform/app/TickTools.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
+#include "report/StatementRunner.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -23,10 +26,38 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QPainter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel {
+namespace {
+
+// A status bar text on one line: what does not fit ends in "..." and the whole text is the
+// tooltip, so the state and the message never run into each other.
+class StatusLine final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        setToolTip(shown == text() ? QString() : text());
+    }
+};
+
+// How often an idle window asks the server whether it is still connected.
+constexpr int connectionCheckMs = 15000;
+// How long a passing status message stays.
+constexpr int passingMessageMs = 15000;
+
+} // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -34,6 +65,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     buildGrids();
     buildTabOrder();
     buildConnection();
+    buildChecks();
     FormCreate();
     // Wired after the first dates are set, which are the first preset's.
     Presets = new PeriodPresetBox(*PeriodPreset, *StartDate, *Enddate);
@@ -165,11 +197,76 @@ void TfrmMain::buildStatusBar()
     sb->setObjectName(QStringLiteral("sb"));
     sb->setFixedHeight(20);
     sb->setSizeGripEnabled(true);
-    sbPanel0 = new QLabel(QStringLiteral("Not Connected"), sb);
+    sbPanel0 = new StatusLine(QStringLiteral("Not Connected"), sb);
+    sbPanel0->setObjectName(QStringLiteral("sbPanel0"));
     sbPanel0->setContentsMargins(4, 0, 4, 0);
     sb->addWidget(sbPanel0, 1);
+    sbMessage = new StatusLine(sb);
+    sbMessage->setObjectName(QStringLiteral("sbMessage"));
+    sbMessage->setContentsMargins(4, 0, 4, 0);
+    sbMessage->hide();
+    sb->addWidget(sbMessage, 1);
     setStatusBar(sb);
 }
+
+void TfrmMain::showStatusMessage(const QString& text, bool lasting)
+{
+    static constexpr const char* passingProperty = "passing";
+    sbMessage->setText(text);
+    sbMessage->setVisible(!text.isEmpty());
+    sbMessage->update();
+    // A passing message is cleared by its own timer, unless another has replaced it meanwhile.
+    const int serial = sbMessage->property(passingProperty).toInt() + 1;
+    sbMessage->setProperty(passingProperty, serial);
+    if (!lasting && !text.isEmpty())
+        QTimer::singleShot(passingMessageMs, sbMessage, [this, serial] {
+            if (sbMessage->property(passingProperty).toInt() == serial)
+                showStatusMessage({}, true);
+        });
+}
+
+QString TfrmMain::statusMessage() const { return sbMessage->text(); }
+
+void TfrmMain::buildChecks()
+{
+    ConnectionCheck = new QTimer(this);
+    ConnectionCheck->setObjectName(QStringLiteral("ConnectionCheck"));
+    ConnectionCheck->setInterval(connectionCheckMs);
+    connect(ConnectionCheck, &QTimer::timeout, this, [this] { guarded([this] { checkConnection(); }); });
+    ConnectionCheck->start();
+
+    for (DatePicker* picker : {StartDate, Enddate})
+        connect(picker, &DatePicker::dateChanged, this, [this] { markPeriod(); });
+
+    Signals = new TerminationSignals(this);
+    connect(Signals, &TerminationSignals::received, this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TfrmMain::checkConnection()
+{
+    // A running report's statements own the connection; a ping beside them would race them.
+    if (!DB->connected() || StatementRunner::busy())
+        return;
+    if (DB->connectionLost())
+        noticeLostConnection();
+}
+
+void TfrmMain::noticeLostConnection()
+{
+    if (DB->connected())
+        DB->abandon(); // nothing is asked of a server that has gone
+    setStatusText(QStringLiteral("Not connected: the server closed the connection"));
+    offerLoginAgain(true);
+}
+
+QString TfrmMain::periodProblem() const
+{
+    if (Enddate->date() < StartDate->date())
+        return QStringLiteral("The end date is before the start date.");
+    return {};
+}
+
+void TfrmMain::markPeriod() { Enddate->setProblem(periodProblem()); }
 
 void TfrmMain::buildDatePage()
 {
@@ -241,6 +338,10 @@ void TfrmMain::FormActivate()
 
 void TfrmMain::FormClose()
 {
+    ConnectionCheck->stop();
+    // A connection the server has ended is let go of without a word: the user is leaving.
+    if (DB->connected() && DB->connectionLost())
+        DB->abandon();
     if (IBTransaction1->inTransaction())
         IBTransaction1->commit();
     DB->close();

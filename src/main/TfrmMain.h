@@ -1,10 +1,14 @@
 #pragma once
 
+#include "details/Credentials.h"
+#include "platform/core/Error.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -12,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QStatusBar;
+class QTimer;
 class QWidget;
 
 namespace quorvel {
@@ -22,6 +27,7 @@ class PeriodPresetBox;
 class TickGrid;
 class TickTools;
 class TfrmReport;
+class TerminationSignals;
 namespace fb {
 class Database;
 class Query;
@@ -60,8 +66,14 @@ public:
     QPushButton* next = nullptr;
     QPushButton* cxButton1 = nullptr;
     QStatusBar* sb = nullptr;
-    QLabel* sbPanel0 = nullptr;
+    QLabel* sbPanel0 = nullptr;     // the connection's state
+    QLabel* sbMessage = nullptr;    // beside it: the one passing message, if any
     QToolButton* sbLogin = nullptr; // "Log in...": shown while there is no usable connection
+    // While idle, asks the server now and then whether the connection is still there (a ping:
+    // no table is read).
+    QTimer* ConnectionCheck = nullptr;
+    // SIGTERM and SIGINT close the window as its close box does.
+    TerminationSignals* Signals = nullptr;
     TickGrid* Ins = nullptr;      // page 1: insurance companies
     TickGrid* GPGrid = nullptr;   // page 2: GP referral values
     TickGrid* ConsGrid = nullptr; // page 3: consultant referral values
@@ -93,6 +105,10 @@ public:
     // The part of the login after the chooser: keeps the choice, sets the connection's name
     // and parameters and connects; a refusal is shown in an information box.
     void Connect(const QString& server, const QString& database, const QString& user, const QString& password);
+    // The same without the box: what the credentials dialog tries. A user name or password
+    // the server cannot take is refused before anything is sent.
+    LoginOutcome attemptLogin(const QString& server, const QString& database, const QString& user,
+                              const QString& password);
     void cxButton1Click();
     // "Log in..." in the status bar: lets go of a connection the server has ended, then logs
     // in as at start; the lists load as after the first login.
@@ -121,8 +137,22 @@ public:
     // Hands the report what its selection page lists, and whether the page is on (the user's
     // last choice, remembered when the preview's toggle changes it).
     void prepareSelectionPage(TfrmReport& holder);
-    // A passing message in the status bar, over its panel (which keeps its text).
-    void showStatusMessage(const QString& text);
+    // The status bar's one message, beside the connection's state; a new one replaces it. A
+    // passing message goes after a while; a lasting one stays until another replaces it.
+    void showStatusMessage(const QString& text, bool lasting = false);
+    QString statusMessage() const;
+
+    // The connection check: on a connection the server has ended, the window lets go of it and
+    // says so, offering "Log in...". Nothing happens while a report's statements run.
+    void checkConnection();
+    void noticeLostConnection();
+    // What is wrong with the period on page 4 ("The end date is before the start date."), or
+    // empty; the end date is framed in red while it is.
+    QString periodProblem() const;
+    void markPeriod();
+    // Whether Report may send its statements; when not, the user is told why in plain words and
+    // taken to the page where it can be put right.
+    bool selectionReady();
 
 protected:
     bool event(QEvent* event) override;
@@ -140,6 +170,12 @@ private:
     void buildTabOrder();
     void buildConnection();
     void buildLastSelectionButton();
+    void buildChecks();
+    LoginOutcome outcomeOf(const Error& e) const;
+    void showListProblem();
+    void showSettingsProblem(const QString& problem);
+    bool settingsProblemShown_ = false;
+    std::optional<Error> listProblem_; // logged in, but a list failed: shown after the dialogs
     bool closed_ = false;
     bool placed_ = false;
 };

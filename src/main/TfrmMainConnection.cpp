@@ -3,7 +3,9 @@
 
 #include "login/TfrmLogIn.h"
 #include "platform/app/ErrorHandler.h"
+#include "platform/app/ErrorWords.h"
 #include "platform/app/Seams.h"
+#include "platform/app/TerminationSignals.h"
 #include "platform/app/TickGrid.h"
 #include "platform/app/TickTools.h"
 #include "platform/core/Error.h"
@@ -124,12 +126,81 @@ void TfrmMain::buildConnection()
 
 void TfrmMain::LoginAndConnect()
 {
+    listProblem_.reset();
     {
         TfrmLogIn chooser; // no owner: freed when this step ends, however it ends
-        if (chooser.exec() == QDialog::Accepted)
-            Connect(chooser.ChosenServer, chooser.ChosenDatabase, chooser.ChosenUser, chooser.ChosenPassword);
+        // The login is tried from the credentials dialog, so that a refusal keeps it open and an
+        // unreachable database goes back to the chooser.
+        chooser.attempt = [this](const QString& server, const QString& database, const QString& user,
+                                 const QString& password) { return attemptLogin(server, database, user, password); };
+        chooser.exec();
     }
+    showListProblem();
     offerLoginAgain(!DB->connected());
+}
+
+LoginOutcome TfrmMain::attemptLogin(const QString& server, const QString& database, const QString& user,
+                                    const QString& password)
+{
+    ConnServer = server;
+    ConnDatabase = database;
+    ConnUser = user;
+    ConnPassword = password;
+    listProblem_.reset();
+    if (DB->connected())
+        DB->close();
+    // Nothing the server cannot take is sent to it: a name over 31 bytes brings it down.
+    for (const QString& problem : {credentials::userNameProblem(user), credentials::passwordProblem(password)})
+        if (!problem.isEmpty())
+            return {LoginOutcome::Refused, problem, {}};
+    DB->setParam(QStringLiteral("user_name"), ConnUser);
+    DB->setParam(QStringLiteral("password"), ConnPassword);
+    DB->setDatabaseName(ConnServer + QLatin1Char(':') + ConnDatabase);
+    try {
+        DB->open();
+    } catch (const Error& e) {
+        if (DB->connected()) {
+            // Logged in, but a list cannot be read: said once the dialogs have closed.
+            listProblem_ = e;
+            return {LoginOutcome::Connected, {}, {}};
+        }
+        return outcomeOf(e);
+    }
+    return {LoginOutcome::Connected, {}, {}};
+}
+
+// A failed attach in the user's words: which server, which database and why; the server's own
+// text goes to the details.
+LoginOutcome TfrmMain::outcomeOf(const Error& e) const
+{
+    const ServerCodes& codes = e.server();
+    const QString server = ConnServer.isEmpty() ? QStringLiteral("(no server)") : ConnServer;
+    if (errorwords::loginRefused(codes))
+        return {LoginOutcome::Refused, QStringLiteral("The user name or password is wrong."), e.message()};
+    if (errorwords::connectionGone(codes))
+        return {LoginOutcome::Unreachable,
+                QStringLiteral("Cannot reach the database server %1: it does not answer or refuses the connection.")
+                    .arg(server),
+                e.message()};
+    if (errorwords::databaseUnavailable(codes))
+        return {LoginOutcome::Unreachable,
+                QStringLiteral("The database server %1 cannot open %2: there is no such database there, or it "
+                               "is not a database.")
+                    .arg(server, ConnDatabase),
+                e.message()};
+    return {LoginOutcome::Unreachable,
+            QStringLiteral("Cannot log in to %1 on the database server %2.").arg(ConnDatabase, server), e.message()};
+}
+
+void TfrmMain::showListProblem()
+{
+    if (!listProblem_)
+        return;
+    const Error problem = *listProblem_;
+    listProblem_.reset();
+    seams().messages->information(
+        this, QStringLiteral("Connected, but the lists of companies and referral values cannot be read from this database."),
+        problem.message());
 }
 
 void TfrmMain::LoginAgainClick()
@@ -156,20 +227,10 @@ void TfrmMain::offerLoginAgain(bool offer)
 
 void TfrmMain::Connect(const QString& server, const QString& database, const QString& user, const QString& password)
 {
-    ConnServer = server;
-    ConnDatabase = database;
-    ConnUser = user;
-    ConnPassword = password;
-    if (DB->connected())
-        DB->close();
-    DB->setParam(QStringLiteral("user_name"), ConnUser);
-    DB->setParam(QStringLiteral("password"), ConnPassword);
-    DB->setDatabaseName(ConnServer + QLatin1Char(':') + ConnDatabase);
-    try {
-        DB->open();
-    } catch (const Error& e) {
-        seams().messages->information(this, QStringLiteral("Information"), e.message());
-    }
+    const LoginOutcome outcome = attemptLogin(server, database, user, password);
+    if (outcome.kind != LoginOutcome::Connected)
+        seams().messages->information(this, outcome.summary, outcome.details);
+    showListProblem();
     offerLoginAgain(!DB->connected());
 }
 
@@ -177,6 +238,9 @@ void TfrmMain::DBAfterConnect()
 {
     setStatusText(QStringLiteral("Connected to ") + ConnServer + QLatin1Char(':') + ConnDatabase);
     offerLoginAgain(false);
+    // The server's client library has just put its own handlers on SIGTERM and SIGINT, which
+    // would drop the connection and leave the window open: ours go back on.
+    Signals->install();
     GP->open();
     showList(*GP, *GPGrid);
     Cons->open();

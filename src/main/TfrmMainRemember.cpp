@@ -29,7 +29,15 @@ void TfrmMain::buildLastSelectionButton()
     connect(LastSelectionButton, &QPushButton::clicked, this, [this] { guarded([this] { LastSelectionClick(); }); });
 }
 
-void TfrmMain::showStatusMessage(const QString& text) { sb->showMessage(text, 15000); }
+// A settings file that cannot be used stays said in the status bar until it can be used again.
+void TfrmMain::showSettingsProblem(const QString& problem)
+{
+    if (!problem.isEmpty())
+        showStatusMessage(problem, /*lasting=*/true);
+    else if (settingsProblemShown_)
+        showStatusMessage({}, true);
+    settingsProblemShown_ = !problem.isEmpty();
+}
 
 void TfrmMain::updateLastSelectionButton()
 {
@@ -37,8 +45,7 @@ void TfrmMain::updateLastSelectionButton()
     if (DB->connected()) {
         SelectionMemory memory;
         remembered = !memory.load(ConnServer, ConnDatabase).isEmpty();
-        if (!memory.lastError().isEmpty())
-            showStatusMessage(memory.lastError());
+        showSettingsProblem(memory.lastError());
     }
     LastSelectionButton->setEnabled(remembered);
 }
@@ -53,9 +60,9 @@ void TfrmMain::rememberSelection()
     selection.first = StartDate->date();
     selection.last = Enddate->date();
     SelectionMemory memory;
-    if (!memory.save(ConnServer, ConnDatabase, selection))
-        showStatusMessage(memory.lastError()); // the report goes on: only the memory is lost
-    else
+    const bool saved = memory.save(ConnServer, ConnDatabase, selection);
+    showSettingsProblem(memory.lastError()); // the report goes on: only the memory is lost
+    if (saved)
         LastSelectionButton->setEnabled(!selection.isEmpty());
 }
 
@@ -65,11 +72,11 @@ void TfrmMain::prepareSelectionPage(TfrmReport& holder)
     reporting::Appendix& page = *holder.QuickRep1->appendix;
     page.on = memory.selectionPage();
     if (!memory.lastError().isEmpty())
-        showStatusMessage(memory.lastError());
+        showSettingsProblem(memory.lastError());
     page.toggled = [this](bool on) {
         SelectionMemory saving; // read afresh when the box is toggled
         if (!saving.saveSelectionPage(on))
-            showStatusMessage(saving.lastError());
+            showSettingsProblem(saving.lastError());
     };
 }
 
@@ -78,7 +85,7 @@ void TfrmMain::LastSelectionClick()
     SelectionMemory memory;
     const RememberedSelection selection = memory.load(ConnServer, ConnDatabase);
     if (!memory.lastError().isEmpty()) {
-        showStatusMessage(memory.lastError());
+        showSettingsProblem(memory.lastError());
         return;
     }
     const int dropped = remembered::restoreTicks(selection, *Ins, *GPGrid, *ConsGrid, *DB);

@@ -4,6 +4,7 @@
 
 #include "platform/app/BusyCursor.h"
 #include "platform/app/DatePicker.h"
+#include "platform/app/PageControl.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TickGrid.h"
 #include "platform/firebird/Database.h"
@@ -13,11 +14,26 @@
 #include "report/TfrmReport.h"
 
 #include <QCoreApplication>
+#include <QTableView>
 
 #include <functional>
 
 namespace quorvel {
 namespace {
+
+bool anyTicked(const TickGrid& grid)
+{
+    for (int r = 0; r < grid.recordCount(); ++r)
+        if (grid.isTicked(r))
+            return true;
+    return false;
+}
+
+// A company the database keeps without a name is named by its number, as the batch report does.
+QString companyName(const QVariant& name, qint32 number)
+{
+    return name.isNull() ? QStringLiteral("Company %1").arg(number) : criteria::textOf(name);
+}
 
 // A record counts when its tick is true: null (never touched) and false do not.
 void gatherReferrals(const TickGrid& grid, QStringList& into)
@@ -42,10 +58,52 @@ void previewReport(fb::Database& db, const Selection& selection, const std::func
 
 } // namespace
 
+// What stops a report before any statement is sent, in plain words: the user is taken to the
+// page where it can be put right, with its list or date focused.
+bool TfrmMain::selectionReady()
+{
+    if (DB->connected() && DB->connectionLost()) {
+        noticeLostConnection();
+        seams().messages->information(this, QStringLiteral("The database server closed the connection: use \"Log "
+                                                           "in...\" in the status bar to log in again."),
+                                      {});
+        return false;
+    }
+    if (!DB->connected()) {
+        seams().messages->information(this, QStringLiteral("There is no connection to a database: use \"Log in...\" "
+                                                           "in the status bar to log in."),
+                                      {});
+        return false;
+    }
+    const struct {
+        TickGrid* grid;
+        const char* message;
+    } pages[] = {{Ins, "Tick at least one insurance company on page 1."},
+                 {GPGrid, "Tick at least one GP referral value on page 2."},
+                 {ConsGrid, "Tick at least one consultant referral value on page 3."}};
+    for (int page = 0; page < 3; ++page) {
+        if (anyTicked(*pages[page].grid))
+            continue;
+        seams().messages->information(this, QString::fromLatin1(pages[page].message), {});
+        cxPageControl1->setActivePageIndex(page);
+        pages[page].grid->view()->setFocus();
+        return false;
+    }
+    if (const QString problem = periodProblem(); !problem.isEmpty()) {
+        seams().messages->information(this, problem + QStringLiteral(" (page 4)"), {});
+        cxPageControl1->setActivePageIndex(3);
+        Enddate->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void TfrmMain::cxButton1Click()
 {
     if (StatementRunner::busy())
         return; // a report is being prepared: its progress window has the user's attention
+    if (!selectionReady())
+        return;
     CompanyNumbers->clear();
     GPReferrals->clear();
     ConsultantReferrals->clear();
@@ -58,7 +116,7 @@ void TfrmMain::cxButton1Click()
         if (!Ins->isTicked(r))
             continue;
         CompanyNumbers->append(companies.value(r, number).toInt());
-        selection.companyNames << criteria::textOf(companies.value(r, name));
+        selection.companyNames << companyName(companies.value(r, name), CompanyNumbers->last());
     }
     gatherReferrals(*GPGrid, *GPReferrals);
     gatherReferrals(*ConsGrid, *ConsultantReferrals);
@@ -75,10 +133,8 @@ void TfrmMain::cxButton1Click()
         // Cancelled by the user: as if Report had not been pressed.
     } catch (...) {
         // The status bar must not go on saying "Connected to" a server that has dropped us.
-        if (DB->connectionLost()) {
-            setStatusText(QStringLiteral("Not Connected"));
-            offerLoginAgain(true);
-        }
+        if (DB->connectionLost())
+            noticeLostConnection();
         throw;
     }
 }

@@ -54,7 +54,7 @@ private slots:
         QVERIFY(d.EnteredPassword.isEmpty());
     }
 
-    // Tab walks user, password, Ok; an edit that focus reaches from the keyboard has its text
+    // Tab walks user, password, Ok, Cancel; an edit that focus reaches from the keyboard has its text
     // selected, so typing replaces it, from the opening "SYSDBA" on.
     void tabOrderAndSelection()
     {
@@ -66,11 +66,11 @@ private slots:
         QCOMPARE(d.username->selectedText(), QStringLiteral("SYSDBA"));
         d.password->setText(QStringLiteral("x")); // Ok takes focus only while enabled
         QList<QWidget*> visited;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget();
         }
-        QCOMPARE(visited, (QList<QWidget*>{d.password, d.cxButton1, d.username}));
+        QCOMPARE(visited, (QList<QWidget*>{d.password, d.cxButton1, d.CancelButton, d.username}));
         QCOMPARE(d.username->selectedText(), QStringLiteral("SYSDBA"));
         QTest::keyClicks(d.username, QStringLiteral("reports"));
         QCOMPARE(d.username->text(), QStringLiteral("reports"));
@@ -86,7 +86,7 @@ private slots:
         QTest::addColumn<QString>("passwordKeys");
         QTest::addColumn<int>("backspaces");
         QTest::addColumn<bool>("okEnabled");
-        QTest::addColumn<QString>("finish"); // "Ok", "Enter" or "close box"
+        QTest::addColumn<QString>("finish"); // "Ok", "Enter", "Esc", "Cancel" or "close box"
         QTest::addColumn<bool>("closes");    // when it does not, the close box ends the run
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("user");
@@ -122,6 +122,24 @@ private slots:
             << true << "bob"
             << "secret" << 0 << true << "close box" << true << cancel << ""
             << "";
+        QTest::newRow("Esc cancels: nothing handed on")
+            << true << "bob"
+            << "secret" << 0 << true << "Esc" << true << cancel << ""
+            << "";
+        QTest::newRow("Cancel cancels: nothing handed on")
+            << true << "bob"
+            << "secret" << 0 << true << "Cancel" << true << cancel << ""
+            << "";
+        // 20 letters of two bytes each: 40 bytes, over the server's 31 however few the letters.
+        QTest::newRow("a user name over 31 bytes is refused under the field")
+            << true << QString(20, QChar(0x00e9)) << "secret" << 0 << true << "Ok" << false << cancel << ""
+            << "";
+        QTest::newRow("a user name of 31 bytes is handed on")
+            << true << QString(15, QChar(0x00e9)) + QStringLiteral("a") << "secret" << 0 << true << "Ok" << true << ok
+            << QString(15, QChar(0x00e9)) + QStringLiteral("a") << "secret";
+        QTest::newRow("a password over 255 bytes is refused under the field")
+            << false << "" << QString(256, QLatin1Char('p')) << 0 << true << "Ok" << false << cancel << ""
+            << "";
     }
 
     void run()
@@ -147,7 +165,11 @@ private slots:
                 QTest::keyClick(d.username, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClick(d.username, Qt::Key_Backspace);
             }
-            QTest::keyClicks(d.username, userKeys);
+            // QTest types ASCII only: other letters go in as an input method would put them.
+            if (QString::fromLatin1(userKeys.toLatin1()) == userKeys && userKeys.toLatin1().size() == userKeys.toUtf8().size())
+                QTest::keyClicks(d.username, userKeys);
+            else
+                d.username->insert(userKeys);
             QTest::keyClicks(d.password, passwordKeys);
             for (int i = 0; i < backspaces; ++i)
                 QTest::keyClick(d.password, Qt::Key_Backspace);
@@ -156,6 +178,10 @@ private slots:
                 QTest::mouseClick(d.cxButton1, Qt::LeftButton);
             else if (finish == QLatin1String("Enter"))
                 QTest::keyClick(d.password, Qt::Key_Return);
+            else if (finish == QLatin1String("Esc"))
+                QTest::keyClick(d.password, Qt::Key_Escape);
+            else if (finish == QLatin1String("Cancel"))
+                QTest::mouseClick(d.CancelButton, Qt::LeftButton);
             else
                 test::pressCloseBox(&d);
             closedByFinish = !d.isVisible();
@@ -165,6 +191,109 @@ private slots:
         QCOMPARE(closedByFinish, closes);
         QCOMPARE(d.EnteredUser, user);
         QCOMPARE(d.EnteredPassword, password);
+        QVERIFY(fakes.messages.errors.isEmpty());
+    }
+
+    // A refused name or password is said under its field, in full, and nothing is tried.
+    void tooLongIsSaidUnderTheField_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("user name of 40 bytes")
+            << QString(20, QChar(0x00e9)) << "secret" << "UserProblem"
+            << QStringLiteral("User name too long: 40 bytes, the server takes at most 31 (\u00e9 counts two).");
+        QTest::newRow("user name of 32 ASCII bytes")
+            << QString(32, QLatin1Char('u')) << "secret" << "UserProblem"
+            << QStringLiteral("User name too long: 32 bytes, the server takes at most 31 (\u00e9 counts two).");
+        QTest::newRow("password of 300 bytes")
+            << "SYSDBA" << QString(300, QLatin1Char('p')) << "Reason"
+            << QStringLiteral("Password too long: 300 bytes, the server takes at most 255 (\u00e9 counts two).");
+    }
+
+    void tooLongIsSaidUnderTheField()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, line);
+        QFETCH(QString, said);
+        TfrmDetails d;
+        int attempts = 0;
+        d.attempt = [&](const QString&, const QString&) {
+            ++attempts;
+            return LoginOutcome{};
+        };
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.username->setText(user);
+        d.password->setText(password);
+        QTest::mouseClick(d.cxButton1, Qt::LeftButton);
+        QVERIFY(d.isVisible());
+        QCOMPARE(attempts, 0);
+        auto* shown = d.findChild<QLabel*>(line);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->text(), said);
+        // Never cut: the line has the height its wrapped text needs, inside the dialog.
+        QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+        QVERIFY(d.rect().contains(shown->geometry()));
+        QVERIFY(!shown->geometry().intersects(d.cxButton1->geometry()));
+        d.close();
+    }
+
+    // With a login attempt: a refusal keeps the dialog open with the reason under the password,
+    // the password selected and the server's words on a details line; the right password then
+    // closes it. An unreachable database ends the dialog with that outcome.
+    void attempt_data()
+    {
+        QTest::addColumn<QList<int>>("answers"); // one LoginOutcome::Kind per Ok
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("refused, then accepted") << QList<int>{LoginOutcome::Refused, LoginOutcome::Connected}
+                                                << int(QDialog::Accepted) << int(LoginOutcome::Connected);
+        QTest::newRow("unreachable") << QList<int>{LoginOutcome::Unreachable} << int(QDialog::Rejected)
+                                     << int(LoginOutcome::Unreachable);
+    }
+
+    void attempt()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(int, result);
+        QFETCH(int, kind);
+        test::FakeSeams fakes;
+        TfrmDetails d;
+        QStringList tried;
+        d.attempt = [&](const QString& user, const QString& password) {
+            tried << user + QLatin1Char('/') + password;
+            const auto answer = LoginOutcome::Kind(answers.value(tried.size() - 1, LoginOutcome::Connected));
+            return LoginOutcome{answer, QStringLiteral("The user name or password is wrong."),
+                                QStringLiteral("Your user name and password are not defined.\n-Ask your administrator")};
+        };
+        bool reasonShown = false, detailsShown = false, passwordSelected = false;
+        test::whenModal<TfrmDetails>(&d, [&](TfrmDetails&) {
+            QTest::keyClicks(d.password, QStringLiteral("wrong"));
+            QTest::keyClick(d.password, Qt::Key_Return);
+            if (!d.isVisible())
+                return;
+            reasonShown = d.Reason->isVisible() && d.Reason->text() == QStringLiteral("The user name or password is wrong.");
+            detailsShown = d.DetailsLine->isVisible() &&
+                           d.DetailsLine->text() ==
+                               QStringLiteral("Details: Your user name and password are not defined. Ask your administrator");
+            passwordSelected = QApplication::focusWidget() == d.password && d.password->selectedText() == "wrong";
+            QTest::keyClicks(d.password, QStringLiteral("right")); // replaces the selection
+            QTest::keyClick(d.password, Qt::Key_Return);
+        });
+        QCOMPARE(d.exec(), result);
+        QCOMPARE(int(d.outcome.kind), kind);
+        if (answers.size() == 2) {
+            QCOMPARE(tried, (QStringList{QStringLiteral("SYSDBA/wrong"), QStringLiteral("SYSDBA/right")}));
+            QVERIFY(reasonShown);
+            QVERIFY(detailsShown);
+            QVERIFY(passwordSelected);
+            QCOMPARE(d.EnteredPassword, QStringLiteral("right"));
+        } else {
+            QCOMPARE(tried.size(), 1);
+        }
         QVERIFY(fakes.messages.errors.isEmpty());
     }
 };

@@ -333,9 +333,11 @@ private slots:
             << "B.gdb"
             << "alice"
             << "secret";
-        QTest::newRow("credentials closed by their close box: server and path, no user or password")
-            << both << "Local/B.gdb" << "double click" << true << "LOCALHOST"
-            << "%DIR%B.gdb"
+        // A cancelled credentials dialog tries nothing: the chooser stays open (closed here by
+        // its own close box) and hands nothing on.
+        QTest::newRow("credentials closed by their close box: the chooser stays, nothing chosen")
+            << both << "Local/B.gdb" << "double click" << true << ""
+            << ""
             << ""
             << "";
     }
@@ -377,7 +379,7 @@ private slots:
                                    how == QLatin1String("double click below") ? ::belowTheNodes(d.fileview)
                                                                               : centreOf(d.fileview, target));
         });
-        QCOMPARE(d.exec(), int(QDialog::Accepted));
+        QCOMPARE(d.exec(), int(credentialsByCloseBox ? QDialog::Rejected : QDialog::Accepted));
         QCOMPARE(credentialsShown, 1);
         QCOMPARE(d.ChosenServer, server);
         QCOMPARE(d.ChosenDatabase, expand(path));
@@ -385,6 +387,63 @@ private slots:
         QCOMPARE(d.ChosenPassword, password);
         QVERIFY(fakes.messages.errors.isEmpty());
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Given a login attempt, the chooser tries the login from the credentials dialog: a database
+    // that cannot be reached is said in the user's words, with the server's own on the details
+    // line, and the chooser stays open with that database selected; a cancelled credentials
+    // dialog tries nothing and leaves the chooser open.
+    void attemptFromTheCredentials_data()
+    {
+        QTest::addColumn<QString>("finish"); // how the credentials dialog ends: "Ok" or "Esc"
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("unreachable: said, back to the chooser with the database selected")
+            << "Ok" << 1 << QStringList{QStringLiteral("Cannot reach the database server alpha.")};
+        QTest::newRow("Esc in the credentials: nothing tried, the chooser stays") << "Esc" << 0 << QStringList{};
+    }
+
+    void attemptFromTheCredentials()
+    {
+        QFETCH(QString, finish);
+        QFETCH(int, attempts);
+        QFETCH(QStringList, boxes);
+        QVERIFY(makeEntries({QStringLiteral("A.gdb")}));
+        QVERIFY(writeSettings(header + currentKey + database(QStringLiteral("%DIR%A.gdb")) +
+                              server(QStringLiteral("alpha")) + remoteKey + remote(QStringLiteral("D"))));
+        test::FakeSeams fakes;
+        TfrmLogIn d;
+        QStringList tried;
+        d.attempt = [&](const QString& server, const QString& path, const QString&, const QString&) {
+            tried << server + QLatin1Char(':') + path;
+            return LoginOutcome{LoginOutcome::Unreachable, QStringLiteral("Cannot reach the database server alpha."),
+                                QStringLiteral("Unable to complete network request to host \"alpha\".")};
+        };
+        QTreeWidgetItem* target = nodeAt(d.fileview, QStringLiteral("alpha/D"));
+        QVERIFY(target);
+        bool stayed = false;
+        QTreeWidgetItem* selectedAfter = nullptr;
+        test::whenModal<TfrmLogIn>(&d, [&](TfrmLogIn&) {
+            clickNode(d.fileview, target);
+            test::whenModal<TfrmDetails>(&d, [&](TfrmDetails& details) {
+                QTest::keyClicks(details.password, QStringLiteral("secret"));
+                QTest::keyClick(details.password, finish == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
+            });
+            QTest::keyClick(d.fileview, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            stayed = d.isVisible();
+            selectedAfter = d.fileview->selected();
+        });
+        QCOMPARE(d.exec(), int(QDialog::Rejected)); // closed by its close box in the end
+        QVERIFY(stayed);
+        QCOMPARE(selectedAfter, target);
+        QCOMPARE(tried.size(), attempts);
+        QCOMPARE(fakes.messages.informations, boxes);
+        if (!boxes.isEmpty())
+            QCOMPARE(fakes.messages.informationDetails,
+                     QStringList{QStringLiteral("Unable to complete network request to host \"alpha\".")});
+        QVERIFY(fakes.messages.errors.isEmpty());
+        QVERIFY(d.ChosenUser.isEmpty() && d.ChosenPassword.isEmpty());
     }
 
     void nothingHappens_data()

@@ -94,10 +94,14 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("words");
-        QTest::newRow("wrong password") << "SYSDBA" << "not-the-password" << "" << "user name and password";
-        QTest::newRow("no such database") << "SYSDBA" << "<real>" << "/nowhere/none.gdb" << "";
-        QTest::newRow("empty user name and password") << "" << "" << "" << "";
+        QTest::addColumn<QString>("summary"); // how the box's summary starts, in the user's words
+        QTest::addColumn<QString>("words");   // in the server's text, on the details line
+        QTest::newRow("wrong password") << "SYSDBA" << "not-the-password" << ""
+                                        << "The user name or password is wrong." << "user name and password";
+        QTest::newRow("no such database") << "SYSDBA" << "<real>" << "/nowhere/none.gdb"
+                                          << "The database server LOCALHOST cannot open /nowhere/none.gdb" << "";
+        QTest::newRow("empty user name and password") << "" << "" << ""
+                                                      << "The user name or password is wrong." << "";
     }
 
     void refusalsAreShownAndLeaveTheWindowUnconnected()
@@ -105,6 +109,7 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(QString, file);
+        QFETCH(QString, summary);
         QFETCH(QString, words);
         // Empty credentials fall back on nothing: the process must not lend its own.
         qunsetenv("ISC_USER");
@@ -115,8 +120,9 @@ private slots:
                   user == "SYSDBA" ? test::firebirdUser() : user,
                   password == "<real>" ? test::firebirdPassword() : password);
         QCOMPARE(fakes.messages.informations.size(), 1);
-        QCOMPARE(fakes.messages.informationTitles.value(0), QStringLiteral("Information"));
-        QVERIFY2(fakes.messages.informations[0].contains(words), qPrintable(fakes.messages.informations[0]));
+        QVERIFY2(fakes.messages.informations[0].startsWith(summary), qPrintable(fakes.messages.informations[0]));
+        QVERIFY2(!fakes.messages.informationDetails[0].isEmpty(), "the server's own text is kept");
+        QVERIFY2(fakes.messages.informationDetails[0].contains(words), qPrintable(fakes.messages.informationDetails[0]));
         QVERIFY(!w.DB->connected());
         QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
         QCOMPARE(w.Ins->recordCount(), 0);
@@ -134,7 +140,8 @@ private slots:
         TfrmMain w;
         w.Connect(QStringLiteral("LOCALHOST"), broken, test::firebirdUser(), test::firebirdPassword());
         QCOMPARE(fakes.messages.informations.size(), 1);
-        QVERIFY(fakes.messages.informations[0].contains(QStringLiteral("HEALTHCO"), Qt::CaseInsensitive));
+        QVERIFY(!fakes.messages.informations[0].contains(QStringLiteral("HEALTHCO"), Qt::CaseInsensitive));
+        QVERIFY(fakes.messages.informationDetails[0].contains(QStringLiteral("HEALTHCO"), Qt::CaseInsensitive));
         QVERIFY(w.DB->connected());
         QVERIFY(w.statusText().startsWith(QStringLiteral("Connected to ")));
         QVERIFY(w.GP->isOpen());
@@ -145,8 +152,8 @@ private slots:
         QVERIFY(!w.IBTransaction1->inTransaction());
     }
 
-    // A report whose statements fail because the server ended the connection leaves the
-    // status bar saying so, not "Connected to".
+    // Report on a connection the server has ended sends nothing: the status bar and a plain
+    // message say so, not "Connected to".
     void aLostConnectionShowsNotConnected()
     {
         const QString database = test::makePracticeDatabase(QStringLiteral("connection-lost.fdb"));
@@ -156,14 +163,13 @@ private slots:
         QVERIFY(w.statusText().startsWith(QStringLiteral("Connected to ")));
         test::runIsql(database,
                       QStringLiteral("delete from mon$attachments where mon$attachment_id <> current_connection;"));
-        QString message;
-        try {
-            w.cxButton1Click();
-        } catch (const Error& e) {
-            message = e.message();
-        }
-        QVERIFY2(!message.isEmpty(), "the report ran on a connection the server had ended");
-        QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
+        w.cxButton1Click();
+        QCOMPARE(fakes.messages.informations,
+                 QStringList{QStringLiteral(
+                     "The database server closed the connection: use \"Log in...\" in the status bar to log in again.")});
+        QVERIFY(fakes.messages.errors.isEmpty());
+        QCOMPARE(w.statusText(), QStringLiteral("Not connected: the server closed the connection"));
+        QVERIFY(!w.DB->connected());
     }
 
     void aFailingFirstListLeavesAllClosed()

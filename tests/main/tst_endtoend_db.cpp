@@ -136,33 +136,26 @@ private slots:
         QCOMPARE(report(w), first);
         QCOMPARE(w.CompanyNumbers->size(), 2);
 
-        // A ticked company without a name stops the step before any holder exists.
-        fakes.cursor.changes.clear();
+        // A ticked company without a name is named by its number.
         w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 22), 2);
-        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
-        QCOMPARE(fakes.messages.errors,
-                 QStringList{QStringLiteral("Could not convert variant of type (Null) into type (String)")});
-        QVERIFY(fakes.cursor.changes.isEmpty());
-        QVERIFY(!test::shownPreview());
+        const QMap<QString, QString> nameless = report(w);
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+        QVERIFY2(nameless.value(QStringLiteral("QRLabel13"))
+                     .startsWith(QStringLiteral("Report specific details for Company 22 North Care South Mutual .")),
+                 qPrintable(nameless.value(QStringLiteral("QRLabel13"))));
 
-        // Nothing ticked: the server refuses the statement (it cannot parse "in ))") and the
-        // window goes on; the error box shows the server's message.
-        fakes.messages.errors.clear();
+        // Nothing ticked: no statement is sent; a plain message names the page, which is shown
+        // with its list focused, and the window goes on.
+        fakes.cursor.changes.clear();
         for (TickGrid* grid : {w.Ins, w.GPGrid, w.ConsGrid})
             for (int r = 0; r < grid->recordCount(); ++r)
                 grid->model()->setTick(r, grid->model()->columnCount() - 1, false);
-        QString refusal;
-        try {
-            w.cxButton1Click();
-            QFAIL("the server took a statement with an empty company list");
-        } catch (const Error& e) {
-            QCOMPARE(e.server().sqlCode, -104);
-            QCOMPARE(e.server().sqlState, QStringLiteral("42000"));
-            refusal = e.message();
-        }
         QTest::mouseClick(w.cxButton1, Qt::LeftButton);
-        QCOMPARE(fakes.messages.errors.size(), 1);
-        QVERIFY2(fakes.messages.errors[0].startsWith(refusal), qPrintable(fakes.messages.errors[0]));
+        QCOMPARE(fakes.messages.informations,
+                 QStringList{QStringLiteral("Tick at least one insurance company on page 1.")});
+        QVERIFY(fakes.messages.errors.isEmpty());
+        QCOMPARE(w.cxPageControl1->activePageIndex(), 0);
+        QVERIFY(fakes.cursor.changes.isEmpty());
         QVERIFY(!fakes.cursor.hourglass);
         QVERIFY(!test::shownPreview());
         QVERIFY(w.isVisible());

@@ -157,8 +157,8 @@ private slots:
         QCOMPARE(w.PeriodPreset->currentIndex(), int(PeriodPreset::LastQuarter));
         QCOMPARE(w.StartDate->date(), QDate(2024, 4, 1)); // counted from the new today
         QCOMPARE(w.Enddate->date(), QDate(2024, 6, 30));
-        QVERIFY2(w.sb->currentMessage().contains(QStringLiteral("1 of its values is no longer in the database")),
-                 qPrintable(w.sb->currentMessage()));
+        QVERIFY2(w.statusMessage().contains(QStringLiteral("1 of its values is no longer in the database")),
+                 qPrintable(w.statusMessage()));
         test::runIsql(database_, QStringLiteral("update patper set referral = 'Dr O''Neill' where referral = "
                                                 "'Dr O''Neil'; commit;"));
     }
@@ -207,8 +207,8 @@ private slots:
         tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
         QVERIFY(reportShown(w));
         QVERIFY(fakes.messages.errors.isEmpty());
-        QVERIFY2(w.sb->currentMessage().startsWith(QStringLiteral("Cannot read the settings file ")),
-                 qPrintable(w.sb->currentMessage()));
+        QVERIFY2(w.statusMessage().startsWith(QStringLiteral("Cannot read the settings file ")),
+                 qPrintable(w.statusMessage()));
         QVERIFY(QFileInfo(settingsFile()).isDir());
     }
 
@@ -274,15 +274,10 @@ private slots:
             QVERIFY(!w.sbLogin || w.sbLogin->isHidden());
             test::runIsql(database_, QStringLiteral("delete from mon$attachments where mon$attachment_id <> "
                                                     "current_connection;"));
-            bool failed = false;
-            try {
-                w.cxButton1Click();
-            } catch (const Error&) {
-                failed = true;
-            }
-            QVERIFY(failed);
+            w.checkConnection(); // what the idle check does
+            QCOMPARE(w.statusText(), QStringLiteral("Not connected: the server closed the connection"));
         }
-        QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
+        QVERIFY(w.statusText().startsWith(QStringLiteral("Not "), Qt::CaseInsensitive));
         loginAgain(w, test::firebirdPassword());
         QCOMPARE(w.statusText(), QStringLiteral("Connected to LOCALHOST:") + database_);
         QCOMPARE(w.Ins->recordCount(), 5);

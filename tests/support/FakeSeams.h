@@ -23,15 +23,19 @@ private:
 
 class RecordingMessages final : public MessageBoxes {
 public:
-    void error(const QString& text) override { errors << text; }
-    void information(QWidget*, const QString& title, const QString& text) override
+    void error(const QString& summary, const QString& details) override
     {
-        informationTitles << title;
-        informations << text;
+        errors << summary;
+        errorDetails << details;
     }
-    QStringList errors;
-    QStringList informations;
-    QStringList informationTitles;
+    void information(QWidget*, const QString& summary, const QString& details) override
+    {
+        informations << summary;
+        informationDetails << details;
+    }
+    // The summaries, and beside them the details (empty where a box had none).
+    QStringList errors, errorDetails;
+    QStringList informations, informationDetails;
 };
 
 class RecordingCursor final : public Cursor {

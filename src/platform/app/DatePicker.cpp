@@ -132,8 +132,18 @@ void DatePicker::clearRejection()
     if (rejection_.isEmpty())
         return;
     rejection_.clear();
-    setToolTip(QString());
+    setToolTip(problem_);
     QToolTip::hideText();
+    update();
+}
+
+void DatePicker::setProblem(const QString& problem)
+{
+    if (problem == problem_)
+        return;
+    problem_ = problem;
+    if (rejection_.isEmpty())
+        setToolTip(problem_);
     update();
 }
 
@@ -293,7 +303,7 @@ void DatePicker::mouseDoubleClickEvent(QMouseEvent* event)
 void DatePicker::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);
-    if (rejection_.isEmpty())
+    if (rejection_.isEmpty() && problem_.isEmpty())
         return;
     QPainter painter(this);
     painter.setPen(QPen(QColor(200, 0, 0), 2));

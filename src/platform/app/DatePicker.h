@@ -43,6 +43,11 @@ public:
     // Why the last typed date was refused; empty once a date is accepted.
     QString rejection() const { return rejection_; }
 
+    // A problem its owner finds with the date it holds (an end before the start): shown with
+    // the same red frame and, as the tooltip, the text; empty clears it.
+    void setProblem(const QString& problem);
+    QString problem() const { return problem_; }
+
 signals:
     void dateChanged(const QDate& date);
     // A typed date was refused; the message says what was typed and what the picker kept.
@@ -69,6 +74,7 @@ private:
     bool editByKey(QKeyEvent* event);
     void reject(const QString& typed);
     void clearRejection();
+    QString problem_;
 
     QDate date_;
     QString format_;

@@ -1,5 +1,6 @@
 #include "platform/app/ErrorHandler.h"
 
+#include "platform/app/ErrorWords.h"
 #include "platform/app/Seams.h"
 #include "platform/core/Error.h"
 
@@ -14,18 +15,20 @@ QString errorBoxText(const QString& message)
 
 void handleException(std::exception_ptr error) noexcept
 {
-    QString message;
+    QString summary, details;
     try {
         std::rethrow_exception(error);
     } catch (const Error& e) {
-        message = e.message();
+        // The server's own text is never the only words: it goes below a plain summary.
+        summary = errorwords::summary(e);
+        details = errorwords::details(e);
     } catch (const std::exception& e) {
-        message = QString::fromLocal8Bit(e.what());
+        summary = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        message = QStringLiteral("Unknown error");
+        summary = QStringLiteral("Unknown error");
     }
     try {
-        seams().messages->error(errorBoxText(message));
+        seams().messages->error(errorBoxText(summary), details);
     } catch (...) {
         // Nothing sensible is left to show an error with.
     }

@@ -10,8 +10,8 @@ namespace quorvel {
 // character sorts after ".", so "Failed" becomes "Failed." but "Failed!" stays.
 QString errorBoxText(const QString& message);
 
-// The application's top-level error handler: shows the exception's message in an
-// error box and lets the program go on.
+// The application's top-level error handler: shows the exception in an error box (a plain
+// summary first, the server's own text as details) and lets the program go on.
 void handleException(std::exception_ptr error) noexcept;
 
 // Runs an event handler so that no exception crosses Qt's event loop: whatever it

@@ -13,11 +13,15 @@ public:
     QDate today() const override { return QDate::currentDate(); }
 };
 
-// Every box of the program: its icon, the text and one "OK" button, the same button in
-// every box (a standard button would carry an icon in some styles and not in others).
-void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent)
+// Every box of the program: its icon, the program's name, the summary, the details line and
+// one "OK" button, the same button in every box (a standard button would carry an icon in some
+// styles and not in others).
+void showBox(QMessageBox::Icon icon, const QString& summary, const QString& details, QWidget* parent)
 {
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QMessageBox box(icon, programName(), summary, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (!details.trimmed().isEmpty())
+        box.setInformativeText(detailsLine(details));
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -26,14 +30,14 @@ void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, 
 
 class SystemMessageBoxes final : public MessageBoxes {
 public:
-    void error(const QString& text) override
+    void error(const QString& summary, const QString& details) override
     {
-        showBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QApplication::activeWindow());
+        showBox(QMessageBox::Critical, summary, details, QApplication::activeWindow());
     }
 
-    void information(QWidget* parent, const QString& title, const QString& text) override
+    void information(QWidget* parent, const QString& summary, const QString& details) override
     {
-        showBox(QMessageBox::Information, title, text, parent);
+        showBox(QMessageBox::Information, summary, details, parent);
     }
 };
 
@@ -67,6 +71,25 @@ private:
 };
 
 } // namespace
+
+QString programName() { return QStringLiteral("Quorvel Insurance Statistics"); }
+
+QString detailsLine(const QString& details)
+{
+    // The server's text comes as lines, each after the first starting with "-".
+    QString joined;
+    for (QString line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('-')))
+            line.remove(0, 1);
+        if (line.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += joined.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral("; ");
+        joined += line;
+    }
+    return QStringLiteral("Details: ") + joined;
+}
 
 Seams& seams()
 {

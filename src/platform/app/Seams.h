@@ -18,14 +18,22 @@ public:
     virtual QDate today() const = 0;
 };
 
+// Every box has the program's name as its title, a one-line summary in the user's words first
+// and, where there is one, the server's own text below it as a "Details" line.
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
     // The error box of the top-level error handler.
-    virtual void error(const QString& text) = 0;
+    virtual void error(const QString& summary, const QString& details) = 0;
     // A modal box with the information icon and one "OK" button.
-    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void information(QWidget* parent, const QString& summary, const QString& details) = 0;
 };
+
+// The title of every box of the program: its name, never the name of its file.
+QString programName();
+// The line a box shows under its summary: "Details: " and the text's lines (the server's start
+// with "-") on one line, joined by "; " where a line does not end a sentence.
+QString detailsLine(const QString& details);
 
 class Cursor {
 public:

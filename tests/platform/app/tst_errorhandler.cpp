@@ -55,9 +55,13 @@ private slots:
         QStringList buttons;
         bool buttonIcons = false;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title, text, informative;
         QObject context;
         test::whenModal<QMessageBox>(&context, [&](QMessageBox& box) {
             icon = box.icon();
+            title = box.windowTitle();
+            text = box.text();
+            informative = box.informativeText();
             for (QAbstractButton* b : box.buttons()) {
                 buttons << b->text();
                 // A standard button takes an icon from the platform's theme on some desktops
@@ -68,10 +72,15 @@ private slots:
             QTest::keyClick(&box, Qt::Key_Return);
         });
         if (error)
-            seams().messages->error(QStringLiteral("It failed."));
+            seams().messages->error(QStringLiteral("It failed."), QStringLiteral("Dynamic SQL Error\n-Token unknown"));
         else
-            seams().messages->information(nullptr, QStringLiteral("Title"), QStringLiteral("It happened."));
+            seams().messages->information(nullptr, QStringLiteral("It happened."), QStringLiteral("Dynamic SQL Error\n-Token unknown"));
         QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::Information);
+        // The program's name as the title, never its file's; the summary first, the server's
+        // text on a details line below it.
+        QCOMPARE(title, QStringLiteral("Quorvel Insurance Statistics"));
+        QCOMPARE(text, error ? QStringLiteral("It failed.") : QStringLiteral("It happened."));
+        QCOMPARE(informative, QStringLiteral("Details: Dynamic SQL Error; Token unknown"));
         QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
         QVERIFY(!buttonIcons);
         QVERIFY(!QApplication::activeModalWidget());
@@ -93,6 +102,41 @@ private slots:
         QCOMPARE(clicks, 2);
         QCOMPARE(fakes.messages.errors,
                  (QStringList{QStringLiteral("Something went wrong."), QStringLiteral("Something went wrong.")}));
+    }
+
+    // A failure of the server is summed up in plain words chosen by its codes; its own text
+    // goes to the details, never as the only words. One of ours keeps its first line as the
+    // summary.
+    void summaryAndDetails_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QList<qint64>>("codes");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("details");
+        const QString syntax = QStringLiteral("Dynamic SQL Error\n-SQL error code = -104\n-Token unknown");
+        QTest::newRow("statement refused") << syntax << QList<qint64>{335544569, 335544436, 335544634}
+                                           << "The database server could not carry out the request." << syntax;
+        QTest::newRow("connection written to after the server ended it")
+            << "Error writing data to the connection." << QList<qint64>{335544727}
+            << "The connection to the database server was lost." << "Error writing data to the connection.";
+        QTest::newRow("login refused") << "Your user name and password are not defined." << QList<qint64>{335544472}
+                                       << "The user name or password is wrong."
+                                       << "Your user name and password are not defined.";
+        QTest::newRow("ours, one line") << "Nothing to report" << QList<qint64>{} << "Nothing to report." << "";
+        QTest::newRow("ours, two lines") << "Cannot save the file\ndisk full" << QList<qint64>{}
+                                         << "Cannot save the file." << "disk full";
+    }
+
+    void summaryAndDetails()
+    {
+        QFETCH(QString, message);
+        QFETCH(QList<qint64>, codes);
+        QFETCH(QString, summary);
+        QFETCH(QString, details);
+        test::FakeSeams fakes;
+        guarded([&] { throw Error(message, ServerCodes{codes, 0, {}}); });
+        QCOMPARE(fakes.messages.errors, QStringList{summary});
+        QCOMPARE(fakes.messages.errorDetails, QStringList{details});
     }
 
     void unguardedExceptionIsCaughtByTheApplication()
