@@ -21,8 +21,11 @@ namespace quorvel::bench {
 // A message box would wait for a click that never comes: a benchmark stops instead.
 class ThrowingMessages final : public MessageBoxes {
 public:
-    void error(const QString& text) override { throw Error(text); }
-    void information(QWidget*, const QString&, const QString& text) override { throw Error(text); }
+    void error(const QString& summary, const QString& details) override { throw Error(summary + u'\n' + details); }
+    void information(QWidget*, const QString& summary, const QString& details) override
+    {
+        throw Error(summary + u'\n' + details);
+    }
 };
 
 namespace {

@@ -146,8 +146,8 @@ int runPreviewReport(int argc, char** argv)
     // The real clock, cursor and regional settings; only a message box is recorded instead of
     // waiting for a person.
     struct Messages final : MessageBoxes {
-        void error(const QString& text) override { errors << text; }
-        void information(QWidget*, const QString&, const QString& text) override { errors << text; }
+        void error(const QString& summary, const QString&) override { errors << summary; }
+        void information(QWidget*, const QString& summary, const QString&) override { errors << summary; }
         QStringList errors;
     } messages;
     const ScopedSeams seams(Seams{nullptr, &messages, nullptr, nullptr});
