@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <locale.h>
 
 using namespace quorvel;
 
@@ -85,6 +86,14 @@ QByteArray practiceScript()
         sql += "insert into PATTREAT values (" + QByteArray::number(++treatment) + ", 1, '" +
                day.toString(Qt::ISODate).toLatin1() + "', 999999.99, '1');\n";
     return sql;
+}
+
+bool installed(const QString& name)
+{
+    const locale_t locale = newlocale(LC_ALL_MASK, name.toLocal8Bit().constData(), locale_t(nullptr));
+    if (locale)
+        freelocale(locale);
+    return locale != locale_t(nullptr);
 }
 
 // Only the given locale variables, over the test's own environment without any.
@@ -265,6 +274,16 @@ private slots:
             {"QRDBText6", boxes[1]},
             {"QRDBText9", boxes[2]},
         };
+        // Each locale named is installed (scripts/install-deps generates them), but the one
+        // whose row reads Qt's data: otherwise the row would test what it does not say.
+        for (const QString& assignment : environment) {
+            const QString name = assignment.section(u'=', 1);
+            if (name == u"C" || name.startsWith(u"C."))
+                continue;
+            const bool missing = QByteArray(QTest::currentDataTag()).contains("not installed");
+            QVERIFY2(installed(name) != missing,
+                     qPrintable(name + (missing ? QStringLiteral(" is installed") : QStringLiteral(" is not installed"))));
+        }
         const QProcessEnvironment env = localeEnvironment(environment);
 
         // The batch report: its PDF and its JSON.

@@ -337,7 +337,9 @@ void DatePicker::showCalendar()
     calendar_->setSelectedDate(date_);
     // Tall enough that every row of the month, the sixth week included, shows whole in the
     // font the machine has: the calendar's own hint is measured without the look's frames and
-    // padding, which set a least height per row that the rows then overflow.
+    // padding, which set a least height per row that the rows then overflow. Wide enough that
+    // every day's column shows whole: where the month's name is short (a Japanese session's
+    // "3月"), the hint is narrower than the seven columns, and the view would scroll them.
     auto settle = [this](const QSize& size) {
         popup_->resize(size);
         popup_->layout()->activate();
@@ -346,10 +348,14 @@ void DatePicker::showCalendar()
     settle(popup_->sizeHint());
     if (auto* view = calendar_->findChild<QTableView*>()) {
         const int rows = view->model()->rowCount();
+        const int columns = view->model()->columnCount();
         const int row = std::max(view->verticalHeader()->minimumSectionSize(), view->fontMetrics().height() + 4);
-        const int missing = rows * row - view->viewport()->height();
-        if (missing > 0)
-            settle(QSize(popup_->width(), popup_->height() + missing));
+        const int column = std::max(view->horizontalHeader()->minimumSectionSize(),
+                                    view->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 6);
+        const int missingHeight = rows * row - view->viewport()->height();
+        const int missingWidth = columns * column - view->viewport()->width();
+        if (missingHeight > 0 || missingWidth > 0)
+            settle(QSize(popup_->width() + std::max(0, missingWidth), popup_->height() + std::max(0, missingHeight)));
     }
     const QSize size = popup_->size();
     QPoint at = mapToGlobal(QPoint(0, height()));

@@ -191,7 +191,7 @@ bool hasConventions(const QLocale& locale)
     return locale.language() != QLocale::C;
 }
 
-// What a category set to the C locale gives: its part of RegionalSettings::cLocale().
+// What a category set to the C locale gives: its share of RegionalSettings::cLocale().
 void takeCDateFormat(RegionalSettings& settings)
 {
     settings.shortDateFormat = RegionalSettings::cLocale().shortDateFormat;
@@ -429,7 +429,7 @@ int negativePattern(bool symbolFirst, int separated, int signPosition)
 
 // One category read from the C library's data when the machine has the locale installed,
 // else from Qt's data for the locale's name; the C locale gives Qt's C locale, which gives
-// the part of RegionalSettings::cLocale() the category holds.
+// the settings of RegionalSettings::cLocale() the category holds.
 template <typename FromCLibrary, typename FromQt>
 void readCategory(int categoryMask, const char* category, FromCLibrary fromCLibrary, FromQt fromQt)
 {

@@ -42,7 +42,7 @@ struct RegionalSettings {
     // The settings of a locale without conventions of its own (C, POSIX, C.UTF-8), as cron
     // runs a program: ISO dates ("yyyy-MM-dd", unambiguous whoever reads them) and no
     // currency symbol, since the C locale has none; ',' groups and '.' is the decimal point.
-    // Each category set to such a locale takes its part of these.
+    // Each category set to such a locale takes its own settings of these.
     static RegionalSettings cLocale();
 };
 

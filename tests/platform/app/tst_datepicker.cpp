@@ -254,6 +254,15 @@ private slots:
         QTest::keyClick(form.picker, Qt::Key_Down, Qt::AltModifier);
         QVERIFY(form.picker->calendarPopup() && form.picker->calendarPopup()->isVisible());
         QCOMPARE(form.picker->calendarWidget()->selectedDate(), QDate(2024, 12, 31));
+        // Every day and every day's name shows whole, in this language's names and fonts.
+        auto* view = form.picker->calendarWidget()->findChild<QTableView*>();
+        QVERIFY(view);
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                const QModelIndex cell = view->model()->index(r, c);
+                QVERIFY2(view->viewport()->rect().contains(view->visualRect(cell)),
+                         qPrintable(QStringLiteral("\"%1\" is cut").arg(cell.data().toString())));
+            }
         for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Return})
             QTest::keyClick(QApplication::focusWidget(), key);
         QVERIFY(!form.picker->calendarPopup()->isVisible());
