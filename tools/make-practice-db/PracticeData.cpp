@@ -30,6 +30,7 @@ constexpr std::array companyPrefixes{"Albion",   "Beacon",    "Cedar",   "Crown"
                                      "Pennine",  "Riverside", "Summit",  "Thistle",  "Unity",
                                      "Westgate", "Heritage",  "Kestrel", "Sterling", "Wessex"};
 constexpr std::array companySuffixes{"Health", "Mutual", "Assurance", "Medical", "Care", "Insurance"};
+constexpr std::array schemes{"Wellness Scheme", "Mutual Fund", "Health Trust", "Care Plan", "Medical Cover"};
 constexpr std::array streets{"High Street", "Station Road",    "Church Lane", "Park Avenue",
                              "Mill Road",   "Victoria Street", "Queens Road", "Bridge Street"};
 constexpr std::array towns{"Leeds", "York", "Bristol", "Exeter", "Norwich", "Chester", "Durham", "Bath"};
@@ -88,14 +89,22 @@ void writeGeneratedPractice(PracticeWriter& writer, const PracticeSize& size, st
 
     for (int i = 0; i < size.companies; ++i) {
         const int prefixes = int(companyPrefixes.size());
-        const std::string name = std::string(companyPrefixes[i % prefixes]) + " " +
-                                 companySuffixes[(i + i / prefixes) % companySuffixes.size()];
+        std::string name = std::string(companyPrefixes[i % prefixes]) + " " +
+                           companySuffixes[(i + i / prefixes) % companySuffixes.size()];
+        if (size.schemeNames)
+            name += std::string(" ") + schemes[size_t(i) % schemes.size()] + " " + std::to_string(i / 40 + 1);
         const std::string address =
             std::to_string(1 + draw.below(200)) + " " + draw.from(streets) + ", " + draw.from(towns);
         const std::string phone =
             "01" + std::to_string(100 + draw.below(900)) + " " + std::to_string(100000 + draw.below(900000));
         writer.company(i + 1, name.c_str(), address.c_str(), phone.c_str());
     }
+
+    // "Dr Smith 1000", "Mr Jones 1001"...: a practitioner's name and number, each value its own.
+    std::vector<std::string> referrals;
+    for (int i = 0; i < size.referralValues; ++i)
+        referrals.push_back(std::string(i % 3 ? "Dr " : "Mr ") + surnames[size_t(i) % surnames.size()] + " " +
+                            std::to_string(1000 + i));
 
     const int firstAccount = 1000;
     std::vector<bool> insured(size_t(size.patients));
@@ -110,6 +119,11 @@ void writeGeneratedPractice(PracticeWriter& writer, const PracticeSize& size, st
                                : kind < 92 ? "Self"
                                : kind < 97 ? nullptr
                                            : "";
+        // Every value is some patient's: the first patients take one each.
+        if (i < int(referrals.size()))
+            referral = referrals[size_t(i)].c_str();
+        else if (!referrals.empty() && kind < 80)
+            referral = referrals[size_t(draw.below(int(referrals.size())))].c_str();
         writer.patient(firstAccount + i, draw.from(surnames), draw.from(firstNames), company, referral);
     }
 

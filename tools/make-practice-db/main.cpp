@@ -1,7 +1,7 @@
 // make-practice-db: builds a practice database through the local Firebird server, for tests,
 // the demo and benchmarks.
 //
-//   make-practice-db --size tiny|demo|medium|large [--seed N] PATH
+//   make-practice-db --size tiny|demo|medium|large|wide [--seed N] PATH
 
 #include "FirebirdClient.h"
 #include "PracticeData.h"
@@ -30,13 +30,16 @@ const std::map<std::string, PracticeSize> generatedSizes{
     {"demo", {20, 800, 15000, 2021}},
     {"medium", {30, 6000, 100000, 2019}},
     {"large", {40, 60000, 1000000, 2015}},
+    // A practice of many insurers and referrers, for long selections: 200 companies and
+    // 1,998 referral values over ten years.
+    {"wide", {200, 20000, 200000, 2015, 1998, true}},
 };
 
 int usage(const char* problem)
 {
     std::fprintf(stderr,
                  "make-practice-db: %s\n"
-                 "usage: make-practice-db --size tiny|demo|medium|large [--seed N] PATH\n",
+                 "usage: make-practice-db --size tiny|demo|medium|large|wide [--seed N] PATH\n",
                  problem);
     return 2;
 }
@@ -112,7 +115,7 @@ int main(int argc, char** argv)
         return usage(("cannot resolve " + options.path + ": " + noFolder.message()).c_str());
     options.path = absolute.lexically_normal().string();
     if (options.size != "tiny" && !generatedSizes.contains(options.size))
-        return usage("--size must be tiny, demo, medium or large");
+        return usage("--size must be tiny, demo, medium, large or wide");
 
     const Credentials credentials{environment("ISC_USER", "SYSDBA"),
                                   environment("ISC_PASSWORD", "masterkey")};

@@ -539,7 +539,12 @@ private:
 void generate(Report& report, PageStore& store, const QPaintDevice& device, const GenerationHooks& hooks)
 {
     store.clear();
-    Generation(report, store, device, hooks).run();
+    try {
+        Generation(report, store, device, hooks).run();
+    } catch (...) {
+        numberPages(store); // what was drawn before the failure may still be printed
+        throw;
+    }
 }
 
 } // namespace quorvel::reporting

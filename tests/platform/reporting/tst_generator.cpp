@@ -243,6 +243,46 @@ private slots:
         QVERIFY(!box(store.pages[0], QStringLiteral("DetailBand1")));
     }
 
+    // A report of several pages is numbered at every page's foot, one of a single page is not;
+    // a generation that fails numbers the pages it finished, which printing still sends.
+    void pageNumbers_data()
+    {
+        QTest::addColumn<int>("paragraphLines");
+        QTest::addColumn<bool>("failInDetail");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("one page: no number") << 3 << false << QStringList{};
+        QTest::newRow("two pages") << 40 << false << QStringList{"Page 1 of 2", "Page 2 of 2"};
+        QTest::newRow("failing on the second page") << 40 << true << QStringList{"Page 1 of 2"};
+    }
+
+    void pageNumbers()
+    {
+        QFETCH(int, paragraphLines);
+        QFETCH(bool, failInDetail);
+        QFETCH(QStringList, numbers);
+        Fixture f(lines(paragraphLines), QStringLiteral("short"));
+        Element number = label(QStringLiteral("Number"), 0, 3, 180, {}, Element::Fixed, Qt::AlignRight);
+        number.kind = Element::PageNumber;
+        f.report.bands[1].elements << number;
+        if (failInDetail)
+            f.report.bands[0].elements[0].onPrint = [](QString&) { throw Error(QStringLiteral("Division by zero")); };
+        PageStore store;
+        try {
+            generate(f.report, store, paperMetrics());
+            QVERIFY(!failInDetail);
+        } catch (const Error&) {
+            QVERIFY(failInDetail);
+        }
+        QStringList printed;
+        for (const Page& page : store.pages)
+            for (const PageItem& item : page.texts(QStringLiteral("Number"))) {
+                printed << item.text;
+                QVERIFY(item.pageNumber && item.alignment & Qt::AlignRight);
+                QVERIFY(qAbs(item.rect.top() - (276.42 + 3)) < 1e-6);
+            }
+        QCOMPARE(printed, numbers);
+    }
+
     void failingDataTextPrintsEmpty()
     {
         Fixture f(QStringLiteral("x"), QStringLiteral("y"));

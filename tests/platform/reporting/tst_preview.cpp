@@ -378,6 +378,57 @@ private slots:
         QVERIFY2(infoText.contains("Creator:         Quorvel Insurance Statistics\n"), infoText.constData());
     }
 
+    // A report of several pages is numbered "Page N of M" at every page's foot, M counting the
+    // appendix's pages while it is shown: turning it on or off numbers the pages again.
+    void pageNumbersCountTheAppendixWhileItIsShown()
+    {
+        Fixture f(QStringLiteral("Numbered"), 60);
+        Element number = label(QStringLiteral("Number"), 0, QString());
+        number.kind = Element::PageNumber;
+        f.report.bands.last().elements << number;
+        f.report.appendix = Appendix{QStringLiteral("Appendix"), QStringLiteral("selection-page"), false,
+                                     [](PageStore& store, const QPaintDevice&) {
+                                         for (int i = 0; i < 2; ++i) {
+                                             Page page;
+                                             PageItem item;
+                                             item.kind = PageItem::Text;
+                                             item.pageNumber = true;
+                                             page.items << item;
+                                             store.pages << page;
+                                         }
+                                         numberPages(store);
+                                     },
+                                     {}};
+        auto numbers = [](const PageStore& store) {
+            QStringList out;
+            for (const Page& page : store.pages)
+                for (const PageItem& item : page.items)
+                    if (item.pageNumber)
+                        out << item.text;
+            return out;
+        };
+        QObject context;
+        QStringList before, on, off;
+        int reportPages = 0;
+        whenShown(
+            &context, QStringLiteral("Numbered"),
+            [&](PreviewWindow& w) {
+                reportPages = w.store().pageCount();
+                before = numbers(w.store());
+                w.appendixAction()->trigger();
+                on = numbers(w.store());
+                w.appendixAction()->trigger();
+                off = numbers(w.store());
+            },
+            3);
+        preview(f.report, f.reportError);
+        QCOMPARE(reportPages, 3);
+        const QStringList three{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"};
+        QCOMPARE(before, three);
+        QCOMPARE(on, (QStringList{"Page 1 of 5", "Page 2 of 5", "Page 3 of 5", "Page 4 of 5", "Page 5 of 5"}));
+        QCOMPARE(off, three);
+    }
+
     // The setup dialog works on the window's printer, so what is chosen there (here set
     // directly, as the dialog would) holds for the following prints.
     void printerSetupChoicesHoldForPrints()
