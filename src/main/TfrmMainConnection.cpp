@@ -238,8 +238,8 @@ void TfrmMain::DBAfterConnect()
 {
     setStatusText(QStringLiteral("Connected to ") + ConnServer + QLatin1Char(':') + ConnDatabase);
     offerLoginAgain(false);
-    // The server's client library has just put its own handlers on SIGTERM and SIGINT, which
-    // would drop the connection and leave the window open: ours go back on.
+    // The server's client library may have put its own handlers on SIGTERM and SIGINT, which
+    // drop the connection and leave the window open: ours go back on.
     Signals->install();
     GP->open();
     showList(*GP, *GPGrid);
