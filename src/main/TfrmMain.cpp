@@ -200,7 +200,8 @@ void TfrmMain::buildStatusBar()
     sbPanel0 = new StatusLine(QStringLiteral("Not Connected"), sb);
     sbPanel0->setObjectName(QStringLiteral("sbPanel0"));
     sbPanel0->setContentsMargins(4, 0, 4, 0);
-    sb->addWidget(sbPanel0, 1);
+    // The state keeps the room its text needs; the message has what is left.
+    sb->addWidget(sbPanel0, 0);
     sbMessage = new StatusLine(sb);
     sbMessage->setObjectName(QStringLiteral("sbMessage"));
     sbMessage->setContentsMargins(4, 0, 4, 0);
