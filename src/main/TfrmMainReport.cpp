@@ -89,8 +89,8 @@ bool TfrmMain::selectionReady()
         pages[page].grid->view()->setFocus();
         return false;
     }
-    if (const QString problem = periodProblem(); !problem.isEmpty()) {
-        seams().messages->information(this, problem + QStringLiteral(" (page 4)"), {});
+    if (!periodProblem().isEmpty()) {
+        seams().messages->information(this, QStringLiteral("The end date on page 4 is before the start date."), {});
         cxPageControl1->setActivePageIndex(3);
         Enddate->setFocus();
         return false;

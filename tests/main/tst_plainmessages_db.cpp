@@ -146,7 +146,7 @@ private slots:
             << 1 << false << "Tick at least one GP referral value on page 2." << 1;
         QTest::newRow("nothing ticked on page 3")
             << 2 << false << "Tick at least one consultant referral value on page 3." << 2;
-        QTest::newRow("end before start") << -1 << true << "The end date is before the start date. (page 4)" << 3;
+        QTest::newRow("end before start") << -1 << true << "The end date on page 4 is before the start date." << 3;
     }
 
     void reportRefusals()
