@@ -236,11 +236,11 @@ void TfrmMain::Connect(const QString& server, const QString& database, const QSt
 
 void TfrmMain::DBAfterConnect()
 {
-    setStatusText(QStringLiteral("Connected to ") + ConnServer + QLatin1Char(':') + ConnDatabase);
-    offerLoginAgain(false);
     // The server's client library may have put its own handlers on SIGTERM and SIGINT, which
     // drop the connection and leave the window open: ours go back on.
     Signals->install();
+    setStatusText(QStringLiteral("Connected to ") + ConnServer + QLatin1Char(':') + ConnDatabase);
+    offerLoginAgain(false);
     GP->open();
     showList(*GP, *GPGrid);
     Cons->open();
