@@ -332,21 +332,32 @@ private slots:
     // second login works.
     void connectionEndedByTheServer_data()
     {
+        QTest::addColumn<bool>("noticed"); // false: closed before the idle check asks
         QTest::addColumn<bool>("loginAgain");
-        QTest::newRow("then the window is closed") << false;
-        QTest::newRow("then Log in... again") << true;
+        QTest::newRow("then the window is closed") << true << false;
+        QTest::newRow("then Log in... again") << true << true;
+        QTest::newRow("the window closed before the check noticed") << false << false;
     }
 
     void connectionEndedByTheServer()
     {
+        QFETCH(bool, noticed);
         QFETCH(bool, loginAgain);
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
         connect(w);
         tickUsual(w);
-        w.ConnectionCheck->setInterval(50);
+        w.ConnectionCheck->setInterval(noticed ? 50 : 3600 * 1000);
         test::runIsql(database_, QStringLiteral("delete from mon$attachments where mon$attachment_id = %1;")
                                      .arg(ownAttachment(w)));
+        if (!noticed) {
+            QVERIFY(w.statusText().startsWith(QStringLiteral("Connected to ")));
+            w.close();
+            QVERIFY(!w.DB->connected());
+            QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+            QVERIFY(fakes.messages.informations.isEmpty());
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral("Not connected: the server closed the connection"),
                                   30000);
         QVERIFY(w.sbLogin && w.sbLogin->isVisible());
