@@ -73,6 +73,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    settlePing(); // its thread uses the connection
     // The close step releases the lists; a window destroyed without being closed
     // (a test, an ending application) must not leak them.
     delete CompanyNumbers;
@@ -245,15 +246,36 @@ void TfrmMain::buildChecks()
 
 void TfrmMain::checkConnection()
 {
-    // A running report's statements own the connection; a ping beside them would race them.
-    if (!DB->connected() || StatementRunner::busy())
+    // A running report's statements own the connection; one ping at a time.
+    if (!DB->connected() || StatementRunner::busy() || ping_.joinable())
         return;
-    if (DB->connectionLost())
+    fb::Database* db = DB.get();
+    const int connection = connectionSerial_;
+    ping_ = std::thread([this, db, connection] {
+        const bool lost = db->connectionLost();
+        // Queued to the window: dropped if the window is gone by then.
+        QMetaObject::invokeMethod(this, [this, lost, connection] { guarded([&] { pingAnswered(lost, connection); }); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void TfrmMain::settlePing()
+{
+    if (ping_.joinable())
+        ping_.join();
+}
+
+void TfrmMain::pingAnswered(bool lost, int connection)
+{
+    settlePing();
+    // An answer about a connection since replaced (a second login) says nothing of this one.
+    if (lost && connection == connectionSerial_ && DB->connected())
         noticeLostConnection();
 }
 
 void TfrmMain::noticeLostConnection()
 {
+    settlePing();
     if (DB->connected())
         DB->abandon(); // nothing is asked of a server that has gone
     setStatusText(QStringLiteral("Not connected: the server closed the connection"));
@@ -340,6 +362,7 @@ void TfrmMain::FormActivate()
 void TfrmMain::FormClose()
 {
     ConnectionCheck->stop();
+    settlePing();
     // A connection the server has ended is let go of without a word: the user is leaving.
     if (DB->connected() && DB->connectionLost())
         DB->abandon();

@@ -62,6 +62,7 @@ void previewReport(fb::Database& db, const Selection& selection, const std::func
 // page where it can be put right, with its list or date focused.
 bool TfrmMain::selectionReady()
 {
+    settlePing();
     if (DB->connected() && DB->connectionLost()) {
         noticeLostConnection();
         seams().messages->information(this, QStringLiteral("The database server closed the connection: use \"Log "

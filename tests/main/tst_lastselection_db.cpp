@@ -325,7 +325,8 @@ private slots:
             test::runIsql(database_, QStringLiteral("delete from mon$attachments where mon$attachment_id <> "
                                                     "current_connection;"));
             w.checkConnection(); // what the idle check does
-            QCOMPARE(w.statusText(), QStringLiteral("Not connected: the server closed the connection"));
+            QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral("Not connected: the server closed the connection"),
+                                      30000);
         }
         QVERIFY(w.statusText().startsWith(QStringLiteral("Not "), Qt::CaseInsensitive));
         loginAgain(w, test::firebirdPassword());

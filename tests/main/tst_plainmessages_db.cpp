@@ -198,6 +198,22 @@ private slots:
         w.close();
     }
 
+    // The idle check asking as often as it can disturbs neither reports nor the close.
+    void aBusyIdleCheckDisturbsNothing()
+    {
+        test::FakeSeams fakes(QDate(2024, 6, 1));
+        TfrmMain w;
+        connect(w);
+        w.ConnectionCheck->setInterval(0);
+        tickUsual(w);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!report(w).isEmpty());
+        QVERIFY(w.statusText().startsWith(QStringLiteral("Connected to ")));
+        w.close();
+        QVERIFY(fakes.messages.errors.isEmpty());
+        QVERIFY(fakes.messages.informations.isEmpty());
+    }
+
     // A ticked company the database keeps without a name is named by its number.
     void namelessCompanyIsNamedByItsNumber()
     {
