@@ -268,7 +268,11 @@ void TfrmMain::settlePing()
 void TfrmMain::pingAnswered(bool lost, int connection)
 {
     settlePing();
-    // An answer about a connection since replaced (a second login) says nothing of this one.
+    // Statements started meanwhile (a print from the preview) own the connection: the next
+    // check asks again. An answer about a connection since replaced (a second login) says
+    // nothing of this one.
+    if (StatementRunner::busy())
+        return;
     if (lost && connection == connectionSerial_ && DB->connected())
         noticeLostConnection();
 }
