@@ -73,6 +73,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    settlePing(); // its thread uses the connection
     // The close step releases the lists; a window destroyed without being closed
     // (a test, an ending application) must not leak them.
     delete CompanyNumbers;
@@ -200,7 +201,8 @@ void TfrmMain::buildStatusBar()
     sbPanel0 = new StatusLine(QStringLiteral("Not Connected"), sb);
     sbPanel0->setObjectName(QStringLiteral("sbPanel0"));
     sbPanel0->setContentsMargins(4, 0, 4, 0);
-    sb->addWidget(sbPanel0, 1);
+    // The state keeps the room its text needs; the message has what is left.
+    sb->addWidget(sbPanel0, 0);
     sbMessage = new StatusLine(sb);
     sbMessage->setObjectName(QStringLiteral("sbMessage"));
     sbMessage->setContentsMargins(4, 0, 4, 0);
@@ -244,15 +246,40 @@ void TfrmMain::buildChecks()
 
 void TfrmMain::checkConnection()
 {
-    // A running report's statements own the connection; a ping beside them would race them.
-    if (!DB->connected() || StatementRunner::busy())
+    // A running report's statements own the connection; one ping at a time.
+    if (!DB->connected() || StatementRunner::busy() || ping_.joinable())
         return;
-    if (DB->connectionLost())
+    fb::Database* db = DB.get();
+    const int connection = connectionSerial_;
+    ping_ = std::thread([this, db, connection] {
+        const bool lost = db->connectionLost();
+        // Queued to the window: dropped if the window is gone by then.
+        QMetaObject::invokeMethod(this, [this, lost, connection] { guarded([&] { pingAnswered(lost, connection); }); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void TfrmMain::settlePing()
+{
+    if (ping_.joinable())
+        ping_.join();
+}
+
+void TfrmMain::pingAnswered(bool lost, int connection)
+{
+    settlePing();
+    // Statements started meanwhile (a print from the preview) own the connection: the next
+    // check asks again. An answer about a connection since replaced (a second login) says
+    // nothing of this one.
+    if (StatementRunner::busy())
+        return;
+    if (lost && connection == connectionSerial_ && DB->connected())
         noticeLostConnection();
 }
 
 void TfrmMain::noticeLostConnection()
 {
+    settlePing();
     if (DB->connected())
         DB->abandon(); // nothing is asked of a server that has gone
     setStatusText(QStringLiteral("Not connected: the server closed the connection"));
@@ -339,6 +366,7 @@ void TfrmMain::FormActivate()
 void TfrmMain::FormClose()
 {
     ConnectionCheck->stop();
+    settlePing();
     // A connection the server has ended is let go of without a word: the user is leaving.
     if (DB->connected() && DB->connectionLost())
         DB->abandon();

@@ -7,8 +7,10 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class QComboBox;
 class QLabel;
@@ -143,8 +145,12 @@ public:
     QString statusMessage() const;
 
     // The connection check: on a connection the server has ended, the window lets go of it and
-    // says so, offering "Log in...". Nothing happens while a report's statements run.
+    // says so, offering "Log in...". Nothing happens while a report's statements run. The ping
+    // runs on a thread of its own, so that a server gone silent (a cable pulled) cannot freeze an
+    // idle window; its answer comes back through the event loop.
     void checkConnection();
+    // Waits for a ping in flight: before anything closes the connection or sends statements.
+    void settlePing();
     void noticeLostConnection();
     // What is wrong with the period on page 4 ("The end date is before the start date."), or
     // empty; the end date is framed in red while it is.
@@ -175,6 +181,9 @@ private:
     void showListProblem();
     void showSettingsProblem(const QString& problem);
     bool settingsProblemShown_ = false;
+    void pingAnswered(bool lost, int connection);
+    std::thread ping_;
+    int connectionSerial_ = 0; // which connection a ping's answer is about
     std::optional<Error> listProblem_; // logged in, but a list failed: shown after the dialogs
     bool closed_ = false;
     bool placed_ = false;

@@ -147,6 +147,7 @@ LoginOutcome TfrmMain::attemptLogin(const QString& server, const QString& databa
     ConnUser = user;
     ConnPassword = password;
     listProblem_.reset();
+    settlePing();
     if (DB->connected())
         DB->close();
     // Nothing the server cannot take is sent to it: a name over 31 bytes brings it down.
@@ -205,6 +206,7 @@ void TfrmMain::showListProblem()
 
 void TfrmMain::LoginAgainClick()
 {
+    settlePing();
     if (DB->connected() && DB->connectionLost())
         DB->abandon();
     LoginAndConnect();
@@ -236,11 +238,12 @@ void TfrmMain::Connect(const QString& server, const QString& database, const QSt
 
 void TfrmMain::DBAfterConnect()
 {
+    // The server's client library may have put its own handlers on SIGTERM and SIGINT, which
+    // drop the connection and leave the window open: ours go back on.
+    Signals->install();
+    ++connectionSerial_;
     setStatusText(QStringLiteral("Connected to ") + ConnServer + QLatin1Char(':') + ConnDatabase);
     offerLoginAgain(false);
-    // The server's client library has just put its own handlers on SIGTERM and SIGINT, which
-    // would drop the connection and leave the window open: ours go back on.
-    Signals->install();
     GP->open();
     showList(*GP, *GPGrid);
     Cons->open();

@@ -62,6 +62,7 @@ void previewReport(fb::Database& db, const Selection& selection, const std::func
 // page where it can be put right, with its list or date focused.
 bool TfrmMain::selectionReady()
 {
+    settlePing();
     if (DB->connected() && DB->connectionLost()) {
         noticeLostConnection();
         seams().messages->information(this, QStringLiteral("The database server closed the connection: use \"Log "
@@ -89,8 +90,8 @@ bool TfrmMain::selectionReady()
         pages[page].grid->view()->setFocus();
         return false;
     }
-    if (const QString problem = periodProblem(); !problem.isEmpty()) {
-        seams().messages->information(this, problem + QStringLiteral(" (page 4)"), {});
+    if (!periodProblem().isEmpty()) {
+        seams().messages->information(this, QStringLiteral("The end date on page 4 is before the start date."), {});
         cxPageControl1->setActivePageIndex(3);
         Enddate->setFocus();
         return false;

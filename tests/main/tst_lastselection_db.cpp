@@ -31,6 +31,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace quorvel;
 
@@ -192,6 +193,55 @@ private slots:
                  QList<qint32>{25});
     }
 
+    // A settings file the program cannot read, or with a line it does not understand, is never
+    // written: saving fails with the reason, and the file keeps every byte. A sound file is
+    // written. A pipe is refused without being opened, which would wait for a writer for ever.
+    void aFileNotUnderstoodIsNeverRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "<fifo>": a named pipe
+        QTest::addColumn<QString>("problem");    // empty: saved
+        QTest::newRow("a line without a key") << QByteArray("[Preview]\nselectionPage=true\nmy own note\n")
+                                              << "line 3 is not understood";
+        QTest::newRow("a comment") << QByteArray("; kept by hand\n[Preview]\nselectionPage=true\n")
+                                   << "line 1 is not understood";
+        QTest::newRow("a section left open") << QByteArray("[Preview\nselectionPage=true\n") << "line 1 is not understood";
+        QTest::newRow("a named pipe") << QByteArray("<fifo>") << "it is not a settings file";
+        QTest::newRow("sections and keys only: saved") << QByteArray("[Preview]\nselectionPage=true\n\n") << "";
+    }
+
+    void aFileNotUnderstoodIsNeverRewritten()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
+        if (content == "<fifo>") {
+            QVERIFY(::mkfifo(QFile::encodeName(settingsFile()).constData(), 0600) == 0);
+        } else {
+            QFile file(settingsFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        RememberedSelection selection;
+        selection.companies = {24};
+        SelectionMemory memory(settingsFile());
+        QCOMPARE(memory.save(QStringLiteral("LOCALHOST"), QStringLiteral("/x/PRACTICE.GDB"), selection), problem.isEmpty());
+        QCOMPARE(memory.saveSelectionPage(false), problem.isEmpty());
+        if (problem.isEmpty()) {
+            QVERIFY(memory.lastError().isEmpty());
+            QCOMPARE(memory.load(QStringLiteral("LOCALHOST"), QStringLiteral("/x/PRACTICE.GDB")).companies,
+                     QList<qint32>{24});
+            return;
+        }
+        QVERIFY2(memory.lastError().contains(problem), qPrintable(memory.lastError()));
+        QVERIFY(memory.load(QStringLiteral("LOCALHOST"), QStringLiteral("/x/PRACTICE.GDB")).isEmpty());
+        QVERIFY2(memory.lastError().contains(problem), qPrintable(memory.lastError()));
+        if (content != "<fifo>") {
+            QFile file(settingsFile());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
+    }
+
     // A settings file that is a folder can be neither read nor written: the status bar says so
     // and the report is produced all the same.
     void anUnreadableSettingsFileDoesNotStopAReport()
@@ -275,7 +325,8 @@ private slots:
             test::runIsql(database_, QStringLiteral("delete from mon$attachments where mon$attachment_id <> "
                                                     "current_connection;"));
             w.checkConnection(); // what the idle check does
-            QCOMPARE(w.statusText(), QStringLiteral("Not connected: the server closed the connection"));
+            QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral("Not connected: the server closed the connection"),
+                                      30000);
         }
         QVERIFY(w.statusText().startsWith(QStringLiteral("Not "), Qt::CaseInsensitive));
         loginAgain(w, test::firebirdPassword());
