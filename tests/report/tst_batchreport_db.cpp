@@ -653,7 +653,7 @@ private slots:
         QCOMPARE(app.exitCode(), 1);
         const QByteArray err = app.readAllStandardError();
         QVERIFY2(err.contains("stopped by SIGTERM: no file was changed"), err.constData());
-        QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"fifo"});
     }
 
@@ -710,6 +710,32 @@ private slots:
                                    : value.isEmpty() ? QStringLiteral("(blank)")
                                                      : value),
                      qPrintable(page));
+    }
+
+    // A database path with non-ASCII characters works also without any locale, as under cron:
+    // the path goes to the client as UTF-8, said so, instead of through the locale's ASCII.
+    void aNonAsciiPathWithoutLocale()
+    {
+        // Made under a plain name, then given the other (the tool that makes it is no part of the
+        // program under test).
+        const QString made = test::makePracticeDatabase(QStringLiteral("batch-tiny-utf8-path.fdb"));
+        const QString path = QFileInfo(made).dir().filePath(QString::fromUtf8("batch-tiny-prüfung-é.fdb"));
+        QFile::remove(path);
+        QVERIFY(QFile::rename(made, path));
+        QProcess app;
+        QProcessEnvironment env = batchEnvironment(test::firebirdPassword());
+        for (const char* name : {"LC_ALL", "LANG", "LANGUAGE", "LC_CTYPE"})
+            env.remove(QString::fromLatin1(name));
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(QUORVEL_APP), QStringList{"--database", test::localDatabase(path), "--from",
+                                                           "2024-01-01", "--to", "2024-03-31", "--company", "23",
+                                                           "--company", "24", "--gp-referral", "Dr Patel",
+                                                           "--consultant-referral", "Mr Hughes (Ortho)", "--json", "-"});
+        QVERIFY(app.waitForFinished(60000));
+        const QByteArray err = app.readAllStandardError();
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, err.constData());
+        const QJsonObject json = QJsonDocument::fromJson(app.readAllStandardOutput()).object();
+        QCOMPARE(json["companies"].toObject()["num"].toInteger(), tiny::quarter.company.num);
     }
 
     // A practice database whose columns are not of the types the report reads is refused on

@@ -5,6 +5,11 @@
 #include "platform/firebird/Transaction.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <mutex>
+
+#include <langinfo.h>
 
 namespace quorvel::fb {
 
@@ -273,9 +278,29 @@ QString Database::param(const QString& name) const
 
 bool Database::connected() const { return attachment_ != nullptr; }
 
+namespace {
+
+// The client reads the path it is given through the process's character type even when told
+// it is UTF-8, and fails on any non-ASCII character under an ASCII one: cron starts the
+// program without LANG. The character type is set to UTF-8, once, before the first attach.
+void useUtf8CharacterType()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* codeset = ::nl_langinfo(CODESET);
+        if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
+            return;
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+            std::setlocale(LC_CTYPE, "en_US.UTF-8");
+    });
+}
+
+} // namespace
+
 // Attaches with the connection's parameters; the text of every column comes back as its bytes.
 void Database::attachDatabase(Attachment& attachment) const
 {
+    useUtf8CharacterType();
     call([&](ThrowStatusWrapper* status) {
         IXpbBuilder* builder = util()->getXpbBuilder(status, IXpbBuilder::DPB, nullptr, 0);
         struct Dispose {

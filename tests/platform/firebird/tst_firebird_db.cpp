@@ -40,6 +40,9 @@ insert into nums values (1, -7, 123456, 9000000000, 1234.56, -12.3, -0.005, 1.5,
   '2024-03-01 13:45:30', '42');
 insert into nums values (2, null, null, null, null, null, null, null, null, null, null, null);
 insert into nums values (3, 0, 0, 0, 0.07, 0, 0, 0, 0, '2024-01-01', '2024-01-01 00:00:00', 'abc');
+create table nul_values (id integer, v varchar(10));
+insert into nul_values values (1, x'410042');
+insert into nul_values values (2, 'AB');
 )";
 
 const QByteArray utf8Script = "create table people (id integer not null, name varchar(40));\n"
@@ -677,6 +680,28 @@ private slots:
         q.open();
         QCOMPARE(q.field(0).asInteger(), qint64(id));
         QCOMPARE(q.recordCount(), 1);
+    }
+
+    // A value holding a NUL byte, read from the database, finds its row again as a literal in a
+    // statement's text (a referral value goes so into the report's statements) and as a
+    // parameter.
+    void aNulByteReachesTheServer()
+    {
+        auto db = connect();
+        fb::Transaction t(db.get());
+        fb::Query q;
+        q.setDatabase(db.get());
+        q.setTransaction(&t);
+        q.setSql(QStringLiteral("select v from nul_values where id = 1"));
+        q.open();
+        const QString value = q.field(0).asString();
+        QCOMPARE(value, QString::fromLatin1("A\0B", 3));
+        QCOMPARE(scalar(*db, QStringLiteral("select id from nul_values where v in ('%1')").arg(value)), 1);
+        q.setSql(QStringLiteral("select id from nul_values where v = :v"));
+        q.paramByName(QStringLiteral("v")).setString(value);
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.field(0).asInteger(), 1);
     }
 
     void transactionParams_data()
