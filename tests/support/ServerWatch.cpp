@@ -25,6 +25,20 @@ int attachmentCount(const QString& databasePath)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+int transactionCount(const QString& databasePath, qint64 pid)
+{
+    const QString database = databasePath.contains(QLatin1Char(':')) ? databasePath : localDatabase(databasePath);
+    const QString out = QString::fromLatin1(
+        isql({QStringLiteral("-bail"), database},
+             QStringLiteral("set list on;\nselect count(*) as open_transactions from mon$transactions t "
+                            "join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id "
+                            "where a.mon$remote_pid = %1;\n")
+                 .arg(pid)
+                 .toLatin1()));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("OPEN_TRANSACTIONS\\s+(\\d+)")).match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 qint64 firebirdServerPid()
 {
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

@@ -11,6 +11,10 @@ namespace quorvel::test {
 // through isql: a connection apart from the program under test. Throws Error when isql fails.
 int attachmentCount(const QString& databasePath);
 
+// The transactions open on a database of the local server in the attachments of the process
+// `pid`, read through isql as above.
+int transactionCount(const QString& databasePath, qint64 pid);
+
 // The process id of the local Firebird server; 0 when none runs.
 qint64 firebirdServerPid();
 // True while the process runs.
