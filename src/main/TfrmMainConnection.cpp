@@ -96,7 +96,8 @@ void TfrmMain::buildGrids()
 void TfrmMain::buildConnection()
 {
     DB = std::make_unique<fb::Database>();
-    const QStringList listParams{QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+    // Read-only and read-committed: the lists hold nothing back at the server.
+    const QStringList listParams{QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                  QStringLiteral("nowait")};
     IBTransaction1 = std::make_unique<fb::Transaction>(DB.get());
     IBTransaction2 = std::make_unique<fb::Transaction>(DB.get());
@@ -244,12 +245,17 @@ void TfrmMain::DBAfterConnect()
     ++connectionSerial_;
     setStatusText(QStringLiteral("Connected to ") + ConnServer + QLatin1Char(':') + ConnDatabase);
     offerLoginAgain(false);
+    // Each list's transaction ends once its rows are in the grid: none stays open for the day
+    // the wizard may stay open.
     GP->open();
     showList(*GP, *GPGrid);
+    IBTransaction2->commitKeepingDatasets();
     Cons->open();
     showList(*Cons, *ConsGrid);
+    IBTransaction3->commitKeepingDatasets();
     Insurance->open();
     showList(*Insurance, *Ins);
+    IBTransaction1->commitKeepingDatasets();
     updateLastSelectionButton();
 }
 

@@ -40,8 +40,10 @@ void gatherReferrals(const TickGrid& grid, QStringList& into)
 {
     const int referral = grid.model()->columnIndex(QStringLiteral("Referral"));
     for (int r = 0; r < grid.recordCount(); ++r)
-        if (grid.isTicked(r))
-            into << criteria::textOf(grid.model()->value(r, referral));
+        if (grid.isTicked(r)) {
+            const QVariant value = grid.model()->value(r, referral);
+            into << (value.isNull() ? QString() : value.toString()); // null: "(none)", asked for by name
+        }
 }
 
 // One report holder, created without an owner and released here, whatever happens; the

@@ -1,7 +1,9 @@
 #include "report/BatchInterruption.h"
 
 #include "platform/core/Error.h"
+#include "report/OutputFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <thread>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -35,13 +38,40 @@ struct BatchInterruption::Watcher {
     struct sigaction oldTerm {}, oldInt {};
     std::thread thread;
     mutable std::mutex lock;
-    std::function<bool()> cancel;
+    std::function<bool(bool)> cancel;
     int signal = 0;
     bool committing = false;
 
+    [[noreturn]] void end(int number)
+    {
+        std::fprintf(stderr, "quorvel-insurance-stats: stopped by %s: no file was changed\n", signalName(number));
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+
     void run()
     {
+        int unanswered = 0; // half seconds since the run was asked to stop
         for (;;) {
+            pollfd readable{pipe[0], POLLIN, 0};
+            const int ready = ::poll(&readable, 1, unanswered > 0 ? 500 : -1);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                // The run was asked to stop and has not ended yet.
+                const std::lock_guard guard(lock);
+                if (committing || !cancel)
+                    continue;
+                if (++unanswered == 2) {
+                    cancel(true);
+                    continue;
+                }
+                if (unanswered > 2) {
+                    OutputFiles::removeScratchFiles();
+                    end(signal);
+                }
+                continue;
+            }
             unsigned char byte = 0;
             const ssize_t n = ::read(pipe[0], &byte, 1);
             if (n < 0 && errno == EINTR)
@@ -51,12 +81,14 @@ struct BatchInterruption::Watcher {
             const std::lock_guard guard(lock);
             if (signal == 0)
                 signal = byte;
-            if (committing || (cancel && cancel()))
+            if (committing)
                 continue;
+            if (cancel && cancel(false)) {
+                unanswered = std::max(unanswered, 1);
+                continue;
+            }
             // Nothing to stop and nothing staged: leaving now changes no file.
-            std::fprintf(stderr, "quorvel-insurance-stats: stopped by %s: no file was changed\n", signalName(byte));
-            std::fflush(stderr);
-            ::_exit(1);
+            end(byte);
         }
     }
 };
@@ -88,13 +120,13 @@ BatchInterruption::~BatchInterruption()
     ::close(watcher_->pipe[1]);
 }
 
-BatchInterruption::CancelGuard BatchInterruption::cancelWith(std::function<bool()> cancel)
+BatchInterruption::CancelGuard BatchInterruption::cancelWith(std::function<bool(bool hard)> cancel)
 {
     setCancel(std::move(cancel));
     return CancelGuard(this);
 }
 
-void BatchInterruption::setCancel(std::function<bool()> cancel)
+void BatchInterruption::setCancel(std::function<bool(bool hard)> cancel)
 {
     const std::lock_guard guard(watcher_->lock);
     watcher_->cancel = std::move(cancel);

@@ -10,8 +10,12 @@ namespace quorvel {
 // SIGTERM and SIGINT during a batch run. The signal handler only writes the signal's
 // number into a pipe; a watcher thread reads it and acts, where a lock and the client
 // library may be used:
-// - while a cancel action is set and says it reached the server, it asks the statement
-//   in progress to stop, and the run stops itself at its next check;
+// - while a cancel action is set and says it reached the connection, it asks the statement
+//   in progress to stop, and the run stops itself at its next check (before each statement,
+//   fetch and write); when the run has not ended half a second later (a server that does
+//   not answer), the cancel action is run again to cut the connection; when even that has
+//   not ended it another half second later, the scratch files are removed and the process
+//   ends, with exit status 1 and the same message;
 // - before there is anything to cancel (the attach is in progress, nothing is staged),
 //   it says why on standard error and ends the process with exit status 1;
 // - once the outputs are being committed, the commit is let finish: it takes moments and
@@ -23,10 +27,11 @@ public:
     BatchInterruption(const BatchInterruption&) = delete;
     BatchInterruption& operator=(const BatchInterruption&) = delete;
 
-    // Set for as long as the returned guard lives; run on the watcher thread. Returns
-    // false when there is nothing it could stop.
+    // Set for as long as the returned guard lives; run on the watcher thread, with `hard`
+    // false first and true when the run did not stop. Returns false when there is nothing
+    // it could stop.
     class CancelGuard;
-    [[nodiscard]] CancelGuard cancelWith(std::function<bool()> cancel);
+    [[nodiscard]] CancelGuard cancelWith(std::function<bool(bool hard)> cancel);
 
     bool interrupted() const;
     // "stopped by SIGTERM: no file was changed"
@@ -40,7 +45,7 @@ public:
 private:
     struct Watcher;
     std::unique_ptr<Watcher> watcher_;
-    void setCancel(std::function<bool()> cancel);
+    void setCancel(std::function<bool(bool hard)> cancel);
 };
 
 class BatchInterruption::CancelGuard {

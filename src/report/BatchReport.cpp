@@ -11,6 +11,7 @@
 #include "report/BatchInterruption.h"
 #include "report/NarrativeTexts.h"
 #include "report/OutputFiles.h"
+#include "report/PracticeSchema.h"
 #include "report/Selection.h"
 #include "report/SelectionCriteria.h"
 #include "report/TfrmReport.h"
@@ -23,8 +24,14 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace quorvel {
 namespace {
@@ -32,8 +39,9 @@ namespace {
 const char* const usage =
     "Usage: quorvel-insurance-stats --database SERVER:PATH --from YYYY-MM-DD --to YYYY-MM-DD\n"
     "           --company NUMBER ... --gp-referral TEXT ... --consultant-referral TEXT ...\n"
+           "           [--gp-referral-none] [--consultant-referral-none]\n"
     "           [--pdf FILE|-] [--json FILE|-] [--selection-page] [--user NAME]\n"
-    "           [--connect-timeout SECONDS]\n"
+    "           [--connect-timeout SECONDS] [--statement-timeout SECONDS]\n"
     "\n"
     "Writes the insurance statistics report of a practice database without opening a window.\n"
     "\n"
@@ -42,18 +50,26 @@ const char* const usage =
     "  --company NUMBER            an insurance company by its number; at least one, repeat for more\n"
     "  --gp-referral TEXT          a referral value that counts as a GP referral; at least one\n"
     "  --consultant-referral TEXT  a referral value that counts as a consultant referral; at least one\n"
+    "  --gp-referral-none          patients without a referral value (the lists' \"(none)\") count as\n"
+    "                              GP referrals; may stand for --gp-referral\n"
+    "  --consultant-referral-none  the same for consultant referrals\n"
+    "                              (an empty --gp-referral \"\" is the empty value, the lists' \"(blank)\")\n"
     "  --pdf FILE|-                write the one-page report as it would print (- for standard output)\n"
     "  --json FILE|-               write the figures and texts as JSON (- for standard output)\n"
     "  --selection-page            add to the PDF a page listing the period, the companies and the\n"
     "                              referral values the report counts\n"
     "  --user NAME                 the database user (default: ISC_USER, else SYSDBA)\n"
-    "  --connect-timeout SECONDS   give up a server that does not answer (default 15)\n"
+    "  --connect-timeout SECONDS   give up a server that does not answer (default 15), and a FIFO\n"
+    "                              that no program reads after as long\n"
+    "  --statement-timeout SECONDS give up a statement the server has not finished after this\n"
+    "                              many seconds (default: no limit)\n"
     "  --help                      show this text\n"
     "  --version                   show the program's version\n"
     "\n"
     "The password comes from the environment variable ISC_PASSWORD, never from the command line.\n"
     "A file is replaced only once its whole new content is written; when anything fails, no\n"
-    "file is changed. SIGTERM or SIGINT stops a run the same way.\n"
+    "file is changed. SIGTERM or SIGINT stops a run the same way, within about a second;\n"
+    "a closed pipe or a file over the size limit is a failure with its reason.\n"
     "Exit status: 0 success, 1 failure (the message on standard error), 2 bad arguments.\n";
 
 struct UsageError {
@@ -65,11 +81,9 @@ struct Request {
     Selection selection; // the company names are read from the database
     QString pdf, json, user;
     int connectTimeout = 15;
+    int statementTimeout = 0; // none
     bool selectionPage = false;
 };
-
-// Firebird 3 keeps user names of at most 31 characters; a longer one cannot log in.
-constexpr int longestUserName = 31;
 
 void printErr(const QString& text)
 {
@@ -123,11 +137,15 @@ struct Options {
     QCommandLineOption json{QStringLiteral("json"), {}, QStringLiteral("FILE")};
     QCommandLineOption user{QStringLiteral("user"), {}, QStringLiteral("NAME")};
     QCommandLineOption timeout{QStringLiteral("connect-timeout"), {}, QStringLiteral("SECONDS")};
+    QCommandLineOption statementTimeout{QStringLiteral("statement-timeout"), {}, QStringLiteral("SECONDS")};
     QCommandLineOption selectionPage{QStringLiteral("selection-page")};
+    QCommandLineOption gpNone{QStringLiteral("gp-referral-none")};
+    QCommandLineOption consultantNone{QStringLiteral("consultant-referral-none")};
 
     QList<QCommandLineOption> all() const
     {
-        return {database, from, to, company, gp, consultant, pdf, json, user, timeout, selectionPage};
+        return {database, from,    to,   company, gp, consultant, pdf, json, user, timeout, statementTimeout,
+                selectionPage, gpNone, consultantNone};
     }
 };
 
@@ -148,13 +166,25 @@ Selection parseSelection(const QCommandLineParser& parser, const Options& o)
     }
     s.gpReferrals = parser.values(o.gp);
     s.consultantReferrals = parser.values(o.consultant);
+    // An empty value on the command line is the empty text; the null one is named apart.
+    for (QStringList* values : {&s.gpReferrals, &s.consultantReferrals})
+        for (QString& value : *values)
+            if (value.isNull())
+                value = QLatin1String("");
+    if (parser.isSet(o.gpNone))
+        s.gpReferrals << QString();
+    if (parser.isSet(o.consultantNone))
+        s.consultantReferrals << QString();
     // The wizard lets a page stay empty and the server then refuses the statement; a command
     // line says which option is missing instead.
     for (const auto& [option, given] : {std::pair{&o.company, !s.companyNumbers.isEmpty()},
                                         std::pair{&o.gp, !s.gpReferrals.isEmpty()},
                                         std::pair{&o.consultant, !s.consultantReferrals.isEmpty()}})
         if (!given)
-            throw UsageError{QStringLiteral("--%1 is missing: give at least one").arg(option->names().first())};
+            throw UsageError{QStringLiteral("--%1 is missing: give at least one%2")
+                                 .arg(option->names().first(),
+                                      option == &o.company ? QString()
+                                                           : QStringLiteral(" (or --%1-none)").arg(option->names().first()))};
     return s;
 }
 
@@ -183,21 +213,23 @@ QString parseUser(const QCommandLineParser& parser, const Options& o)
     }
     if (user.isEmpty())
         user = QStringLiteral("SYSDBA");
-    if (user.size() > longestUserName)
-        throw UsageError{QStringLiteral("%1: the user name has %2 characters; Firebird allows at most %3")
-                             .arg(userSource)
-                             .arg(user.size())
-                             .arg(longestUserName)};
+    // The connection refuses these too; said here, the run ends as bad arguments, before any
+    // output is checked or the server is asked anything.
+    if (const QString problem = fb::Database::credentialsProblem(user, {}); !problem.isEmpty())
+        throw UsageError{QStringLiteral("%1: %2").arg(userSource, problem)};
+    if (const QString problem = fb::Database::credentialsProblem({}, qEnvironmentVariable("ISC_PASSWORD"));
+        !problem.isEmpty())
+        throw UsageError{QStringLiteral("ISC_PASSWORD: %1").arg(problem)};
     return user;
 }
 
-int parseConnectTimeout(const QString& text)
+int parseSeconds(const QString& option, const QString& text, int most)
 {
     bool ok = false;
     const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > 3600)
+    if (!ok || seconds < 1 || seconds > most)
         throw UsageError{
-            QStringLiteral("--connect-timeout: \"%1\" is not a number of seconds from 1 to 3600").arg(text)};
+            QStringLiteral("--%1: \"%2\" is not a number of seconds from 1 to %3").arg(option, text).arg(most)};
     return seconds;
 }
 
@@ -211,7 +243,7 @@ Request parse(const QStringList& arguments)
         throw UsageError{parser.errorText()};
     if (!parser.positionalArguments().isEmpty())
         throw UsageError{QStringLiteral("Unexpected argument \"%1\"").arg(parser.positionalArguments().first())};
-    for (const auto* single : {&o.database, &o.from, &o.to, &o.pdf, &o.json, &o.user, &o.timeout})
+    for (const auto* single : {&o.database, &o.from, &o.to, &o.pdf, &o.json, &o.user, &o.timeout, &o.statementTimeout})
         if (parser.values(*single).size() > 1)
             throw UsageError{QStringLiteral("--%1 is given more than once").arg(single->names().first())};
 
@@ -225,7 +257,10 @@ Request parse(const QStringList& arguments)
     parseOutputs(parser, o, r);
     r.user = parseUser(parser, o);
     if (parser.isSet(o.timeout))
-        r.connectTimeout = parseConnectTimeout(parser.value(o.timeout));
+        r.connectTimeout = parseSeconds(QStringLiteral("connect-timeout"), parser.value(o.timeout), 3600);
+    if (parser.isSet(o.statementTimeout))
+        r.statementTimeout =
+            parseSeconds(QStringLiteral("statement-timeout"), parser.value(o.statementTimeout), 86400);
     return r;
 }
 
@@ -233,7 +268,8 @@ Request parse(const QStringList& arguments)
 QStringList companyNames(fb::Database& db, const QList<qint32>& companies)
 {
     fb::Transaction transaction(&db);
-    transaction.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    transaction.setParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                           QStringLiteral("nowait")});
     fb::Query query;
     query.setDatabase(&db);
     query.setTransaction(&transaction);
@@ -330,13 +366,72 @@ QByteArray jsonReport(TfrmReport& holder, const Selection& selection)
     return toJson(doc);
 }
 
+// Gives up a statement that runs longer than its limit: asks the server to stop it, and when
+// the server has not answered that within three seconds, cuts the connection. From then on the
+// connection runs no statement, so the run fails.
+class StatementWatchdog {
+public:
+    StatementWatchdog(fb::Database& db, int seconds) : db_(db), limitMs_(qint64(seconds) * 1000)
+    {
+        if (seconds > 0)
+            thread_ = std::thread([this] { watch(); });
+    }
+    ~StatementWatchdog()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    StatementWatchdog(const StatementWatchdog&) = delete;
+    StatementWatchdog& operator=(const StatementWatchdog&) = delete;
+
+    bool expired() const { return expired_; }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock(mutex_);
+        qint64 askedAt = -1; // how long the statement had run when it was asked to stop
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_; })) {
+            const qint64 running = db_.statementRunningFor();
+            if (!expired_ && running >= limitMs_) {
+                expired_ = true;
+                askedAt = running;
+            }
+            if (askedAt < 0)
+                continue;
+            if (running - askedAt >= 3000) { // not even a cancel is answered
+                askedAt = -1;
+                db_.abortConnection();
+            } else {
+                db_.cancelOperation(); // sent again only when the server dropped the first
+            }
+        }
+    }
+
+    fb::Database& db_;
+    const qint64 limitMs_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::atomic<bool> expired_{false};
+    std::thread thread_;
+};
+
 int run(const Request& request, BatchInterruption& interruption)
 {
     fb::Database db;
-    const auto cancel = interruption.cancelWith([&db] { return db.cancelOperation(); });
+    const auto cancel =
+        interruption.cancelWith([&db](bool hard) { return hard ? db.abortConnection() : db.cancelOperation(); });
     // Destroyed before the connection, and so while a signal still cancels instead of ending
     // the process: no staged file outlives the run.
     OutputFiles outputs;
+    outputs.setStopCheck([&interruption] { interruption.check(); });
+    outputs.setWaitLimit(request.connectTimeout);
     // Every destination is checked before the server is asked anything.
     if (!request.pdf.isEmpty())
         outputs.add(request.pdf);
@@ -362,17 +457,29 @@ int run(const Request& request, BatchInterruption& interruption)
         throw;
     }
     interruption.check();
+    checkPracticeSchema(db);
     Selection selection = request.selection;
     checkReferrals(db, QStringLiteral("gp-referral"), selection.gpReferrals);
     checkReferrals(db, QStringLiteral("consultant-referral"), selection.consultantReferrals);
-    selection.companyNames = companyNames(db, selection.companyNumbers);
 
     TfrmReport holder(db, seams().regional->settings());
-    holder.setSelection(selection);
-    holder.QuickRep1->appendix->on = request.selectionPage;
-
     reporting::PageStore pages;
-    holder.generate(pages);
+    {
+        const StatementWatchdog watchdog(db, request.statementTimeout);
+        try {
+            selection.companyNames = companyNames(db, selection.companyNumbers);
+            holder.setSelection(selection);
+            holder.QuickRep1->appendix->on = request.selectionPage;
+            holder.generate(pages);
+        } catch (const Error& e) {
+            if (watchdog.expired() && !interruption.interrupted())
+                throw Error(QStringLiteral("The server did not finish a statement within %1 seconds "
+                                           "(--statement-timeout): %2")
+                                .arg(request.statementTimeout)
+                                .arg(e.message()));
+            throw;
+        }
+    }
     interruption.check();
     holder.IBQuery1->first(); // the report stepped through its rows; the figures are read again
 
@@ -408,6 +515,10 @@ int runBatchReport(const QStringList& arguments)
         std::printf("quorvel-insurance-stats %s\n", QUORVEL_VERSION);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
+    // A closed pipe or a file past the size limit is a failed write with its reason, not a
+    // silent end by signal with a scratch file left behind.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     BatchInterruption interruption;
     try {
         return run(parse(arguments), interruption);

@@ -3,12 +3,15 @@
 #include "platform/core/Error.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -34,8 +37,10 @@ QByteArray folderOf(const QByteArray& path)
     return slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-// Writes all of it, also to a pipe that takes it in pieces or a descriptor left non-blocking.
-bool writeAll(int fd, const QByteArray& bytes)
+// Writes all of it, also to a pipe that takes it in pieces or a descriptor left non-blocking;
+// while such a descriptor keeps it waiting, `whileWaiting` runs every fifth of a second (and
+// may raise to stop).
+bool writeAll(int fd, const QByteArray& bytes, const std::function<void()>& whileWaiting = {})
 {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
@@ -46,7 +51,9 @@ bool writeAll(int fd, const QByteArray& bytes)
                 continue;
             if (errno == EAGAIN) {
                 pollfd wait{fd, POLLOUT, 0};
-                ::poll(&wait, 1, -1);
+                ::poll(&wait, 1, 200);
+                if (whileWaiting)
+                    whileWaiting();
                 continue;
             }
             return false;
@@ -56,6 +63,28 @@ bool writeAll(int fd, const QByteArray& bytes)
     }
     return true;
 }
+
+// The scratch files and kept copies of the process, for removeScratchFiles().
+std::mutex scratchLock;
+std::vector<QByteArray>& scratchFiles()
+{
+    static std::vector<QByteArray> files;
+    return files;
+}
+
+void rememberScratch(const QByteArray& path)
+{
+    const std::lock_guard lock(scratchLock);
+    scratchFiles().push_back(path);
+}
+
+void forgetScratch(const QByteArray& path)
+{
+    const std::lock_guard lock(scratchLock);
+    std::erase(scratchFiles(), path);
+}
+
+void fsyncFolder(const QByteArray& path);
 
 class Descriptor {
 public:
@@ -211,6 +240,7 @@ void OutputFiles::stage(Destination& d, const QByteArray& content)
     if (fd.get() < 0)
         fail(d.name, errno);
     d.staged = scratch;
+    rememberScratch(scratch);
     if (d.exists) {
         if (::fchown(fd.get(), d.uid, d.gid) != 0) {
             // Only the superuser may hand a file to someone else; the owner stays this user.
@@ -226,56 +256,181 @@ void OutputFiles::stage(Destination& d, const QByteArray& content)
         fail(d.name, errno);
 }
 
-void OutputFiles::writeDirect(const Destination& d, const QByteArray& content)
+// A FIFO is opened without blocking: with no reader, open() would wait for ever. It is
+// tried again until a reader comes, a stop is asked for, or the wait limit passes.
+int OutputFiles::openDirect(const Destination& d) const
 {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int fd = ::open(d.target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0)
+            return fd;
+        if (errno == EINTR)
+            continue;
+        if (errno != ENXIO) // ENXIO: a FIFO that no one has open for reading
+            fail(d.name, errno);
+        if (waited.elapsed() >= qint64(waitLimitSeconds_) * 1000)
+            throw Error(QStringLiteral("Cannot write \"%1\": no program opened it for reading within %2 seconds")
+                            .arg(d.name)
+                            .arg(waitLimitSeconds_));
+        checkStop();
+        ::poll(nullptr, 0, 50);
+    }
+}
+
+void OutputFiles::writeDirect(const Destination& d, const QByteArray& content) const
+{
+    const auto whileWaiting = [this] { checkStop(); };
     if (d.kind == Kind::StandardOutput) {
-        if (!writeAll(STDOUT_FILENO, content))
+        if (!writeAll(STDOUT_FILENO, content, whileWaiting))
             fail(d.name, errno);
         return;
     }
-    Descriptor fd(::open(d.target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0 || !writeAll(fd.get(), content) || !fd.close())
+    Descriptor fd(openDirect(d));
+    if (!writeAll(fd.get(), content, whileWaiting) || !fd.close())
         fail(d.name, errno);
+}
+
+void OutputFiles::checkStop() const
+{
+    if (stopCheck_)
+        stopCheck_();
 }
 
 void OutputFiles::write(const QList<QByteArray>& contents, const std::function<void()>& beforeCommit)
 {
     Q_ASSERT(contents.size() == destinations_.size());
     try {
-        for (qsizetype i = 0; i < destinations_.size(); ++i)
+        for (qsizetype i = 0; i < destinations_.size(); ++i) {
+            checkStop();
             if (destinations_[i].kind == Kind::Replace)
                 stage(destinations_[i], contents[i]);
-        if (beforeCommit)
-            beforeCommit();
-        // What cannot be staged goes first: a stream refused (a closed pipe, a full device)
-        // then leaves every regular file as it was.
-        for (qsizetype i = 0; i < destinations_.size(); ++i)
+        }
+        // What cannot be staged goes before any file is replaced: a stream refused (a closed
+        // pipe, a full device, a FIFO no one reads) then leaves every regular file as it was.
+        for (qsizetype i = 0; i < destinations_.size(); ++i) {
+            checkStop();
             if (destinations_[i].kind != Kind::Replace)
                 writeDirect(destinations_[i], contents[i]);
-        for (Destination& d : destinations_) {
-            if (d.kind != Kind::Replace)
-                continue;
-            if (::rename(d.staged.constData(), d.target.constData()) != 0)
-                fail(d.name, errno);
-            d.staged.clear();
-            // The rename itself reaches the disk with the folder's entry.
-            Descriptor folder(::open(folderOf(d.target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (folder.get() >= 0)
-                ::fsync(folder.get());
         }
+        if (beforeCommit)
+            beforeCommit();
+        replaceAll();
     } catch (...) {
         discardStaged();
         throw;
     }
 }
 
+// Each file about to be replaced is kept first under a hidden name beside it (a second link
+// to it, or a copy where the file system has no links), so the renames can be undone.
+void OutputFiles::keepBackup(Destination& d)
+{
+    const QByteArray stem = folderOf(d.target) + "/." + d.target.mid(d.target.lastIndexOf('/') + 1) + ".old-"
+                            + QByteArray::number(qint64(::getpid())) + '-';
+    for (int n = 0;; ++n) {
+        const QByteArray name = stem + QByteArray::number(n);
+        if (::link(d.target.constData(), name.constData()) == 0) {
+            d.backup = name;
+            rememberScratch(name);
+            return;
+        }
+        if (errno == EEXIST)
+            continue;
+        break;
+    }
+    QFile old(QFile::decodeName(d.target));
+    QByteArray scratch = stem + "XXXXXX";
+    Descriptor fd(::mkstemp(scratch.data()));
+    if (fd.get() < 0)
+        fail(d.name, errno);
+    d.backup = scratch;
+    rememberScratch(scratch);
+    if (!old.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot write \"%1\": the file it replaces cannot be kept (%2)")
+                        .arg(d.name, old.errorString()));
+    if (::fchmod(fd.get(), mode_t(d.mode)) != 0 || !writeAll(fd.get(), old.readAll()) || ::fsync(fd.get()) != 0
+        || !fd.close())
+        fail(d.name, errno);
+}
+
+// Puts back what the renames done so far replaced, latest first.
+void OutputFiles::undoRenames(QList<Destination>& destinations)
+{
+    for (qsizetype i = destinations.size() - 1; i >= 0; --i) {
+        Destination& d = destinations[i];
+        if (!d.renamed)
+            continue;
+        const bool undone = d.backup.isEmpty() ? ::unlink(d.target.constData()) == 0
+                                               : ::rename(d.backup.constData(), d.target.constData()) == 0;
+        if (undone) {
+            forgetScratch(d.backup);
+            d.backup.clear();
+            d.renamed = false;
+            fsyncFolder(d.target);
+        }
+    }
+}
+
+void OutputFiles::replaceAll()
+{
+    for (Destination& d : destinations_)
+        if (d.kind == Kind::Replace && d.exists)
+            keepBackup(d);
+    for (Destination& d : destinations_) {
+        if (d.kind != Kind::Replace)
+            continue;
+        if (::rename(d.staged.constData(), d.target.constData()) != 0) {
+            const int error = errno;
+            undoRenames(destinations_);
+            fail(d.name, error);
+        }
+        forgetScratch(d.staged);
+        d.staged.clear();
+        d.renamed = true;
+        // The rename itself reaches the disk with the folder's entry.
+        fsyncFolder(d.target);
+    }
+    for (Destination& d : destinations_) {
+        if (!d.backup.isEmpty())
+            ::unlink(d.backup.constData());
+        forgetScratch(d.backup);
+        d.backup.clear();
+        d.renamed = false;
+    }
+}
+
 void OutputFiles::discardStaged()
 {
     for (Destination& d : destinations_) {
-        if (!d.staged.isEmpty())
-            ::unlink(d.staged.constData());
-        d.staged.clear();
+        for (QByteArray* scratch : {&d.staged, &d.backup}) {
+            if (scratch->isEmpty())
+                continue;
+            ::unlink(scratch->constData());
+            forgetScratch(*scratch);
+            scratch->clear();
+        }
     }
 }
+
+void OutputFiles::removeScratchFiles()
+{
+    const std::lock_guard lock(scratchLock);
+    for (const QByteArray& path : scratchFiles())
+        ::unlink(path.constData());
+    scratchFiles().clear();
+}
+
+namespace {
+
+void fsyncFolder(const QByteArray& path)
+{
+    Descriptor folder(::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+}
+
+} // namespace
 
 } // namespace quorvel

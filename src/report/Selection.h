@@ -13,10 +13,12 @@ struct Selection {
     QDate periodStart, periodEnd; // whole days, both included
     QList<qint32> companyNumbers;
     QStringList companyNames; // one per company number, in the same order
+    // A null QString stands for the patients without a referral value (the lists' "(none)");
+    // an empty one for the empty value ("(blank)").
     QStringList gpReferrals, consultantReferrals;
 
     // The IN-list texts of the statistics statements: "(23,24)", "('GP','O''Neill')"; ")"
-    // for an empty list.
+    // for an empty list. The null referral value has no entry.
     QString companyInList() const;
     QString gpInList() const;
     QString consultantInList() const;

@@ -27,7 +27,8 @@ QStringList referralEntries(const QStringList& values)
     QStringList entries;
     entries.reserve(values.size());
     for (QString value : values)
-        entries << QLatin1Char('\'') + value.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        if (!value.isNull())
+            entries << QLatin1Char('\'') + value.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     return entries;
 }
 

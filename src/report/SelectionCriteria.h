@@ -14,7 +14,8 @@ QString inList(const QStringList& entries);
 // The IN-list entry of a company number: its decimal form.
 QStringList companyEntries(const QList<qint32>& numbers);
 
-// The IN-list entries of referral values: each in single quotes, inner quotes doubled.
+// The IN-list entries of referral values: each in single quotes, inner quotes doubled. A
+// null value (the lists' "(none)") has no entry: no IN-list matches a null.
 QStringList referralEntries(const QStringList& values);
 
 // The names text of the report: each name followed by one space (character 32), the last

@@ -69,10 +69,15 @@ void StatementRunner::run(const std::vector<Step>& steps)
     auto done = qScopeGuard([this] {
         running_ = false;
         --runsInFlight;
+        // Whatever the run left of a cancel (a request that crossed the end of its statement)
+        // is withdrawn before anything else uses the connection.
+        db_.clearCancel();
     });
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        for (const Step& step : steps)
-            step.work();
+        for (size_t i = 0; i < steps.size() && !cancelled_; ++i)
+            steps[i].work();
+        if (cancelled_)
+            throw RunCancelled{};
         return;
     }
     runInBackground(steps);
@@ -107,8 +112,11 @@ void StatementRunner::runInBackground(const std::vector<Step>& steps)
         hold.allow(&progress);
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, &progress, [&] {
+            // The connection sends a request again only when the statement still runs a
+            // second after the first (which the server then dropped); one that starts after
+            // the request is refused before it reaches the server.
             if (cancelled_ && !state.done)
-                db_.cancelOperation(); // a statement that started just after the first ask
+                db_.cancelOperation();
             else if (!cancelled_)
                 progress.setStep(steps[size_t(state.step.load())].caption);
             progress.setElapsed(clock.elapsed());

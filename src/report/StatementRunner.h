@@ -21,9 +21,11 @@ struct RunCancelled {};
 // own, on the one connection, while the user-interface thread only waits in an event loop:
 // the windows repaint and timers fire, but no window takes input except the progress
 // window (see InputHold). After half a second the progress window names the step running,
-// the time so far and offers Cancel. Cancel asks the server to stop the statement in
+// the time so far and offers Cancel. Cancel asks the server, once, to stop the statement in
 // progress (from the user-interface thread), the remaining steps are skipped and run()
-// throws RunCancelled. A step's failure passes out of run() unchanged.
+// throws RunCancelled. A step's failure passes out of run() unchanged. However the run ends,
+// what is left of a cancel is cleared before it returns, so the connection's next statement
+// and commit run as usual.
 //
 // Without a widget application (the batch report) the steps simply run in order here.
 class StatementRunner {

@@ -57,12 +57,17 @@ QString company(const QString& companyInList)
            + QStringLiteral("and ishealthtreat = '1' and pattreat.dat_ between :date1 and :date2");
 }
 
-QString referral(const QString& companyInList, const QString& referralInList)
+QString referral(const QString& companyInList, const QString& referralInList, bool includesNone)
 {
+    QString referralCondition = inCondition(QStringLiteral("referral"), referralInList);
+    if (includesNone) // a null is in no IN-list: it is asked for by name
+        referralCondition = referralInList == QLatin1String(")")
+                                ? QStringLiteral("referral is null")
+                                : QLatin1Char('(') + referralCondition + QStringLiteral(" or referral is null)");
     return QStringLiteral("select count(*) as Num, sum(charge) as SubTotal, count(distinct pattreat.accnumber) as "
                           "numAccounts from pattreat where pattreat.accnumber in (select accnumber from patper where ")
-           + inCondition(QStringLiteral("comnumber"), companyInList) + QStringLiteral(" and ")
-           + inCondition(QStringLiteral("referral"), referralInList) + QStringLiteral(")")
+           + inCondition(QStringLiteral("comnumber"), companyInList) + QStringLiteral(" and ") + referralCondition
+           + QStringLiteral(")")
            + QStringLiteral(" and ishealthtreat = '1' and pattreat.dat_ between :date1 and :date2 ");
 }
 

@@ -14,8 +14,10 @@ QString inCondition(const QString& column, const QString& inList);
 QString company(const QString& companyInList);
 
 // The referral statement: as the company statement, restricted to accounts whose
-// referral is in the list.
-QString referral(const QString& companyInList, const QString& referralInList);
+// referral is in the list. With `includesNone` the accounts without a referral value count
+// too: "(referral in (...) or referral is null)", or "referral is null" alone for a list
+// without values (")"); without it the text is the one of the list alone.
+QString referral(const QString& companyInList, const QString& referralInList, bool includesNone = false);
 
 // The whole-practice statement: all treatments of the period and the insurance ones.
 // Its three date1 markers and three date2 markers are bound by name.

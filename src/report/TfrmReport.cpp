@@ -14,13 +14,15 @@ namespace quorvel {
 
 TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(std::move(regional)), db_(db)
 {
-    const QStringList readCommitted{QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                    QStringLiteral("nowait")};
-    querytrans = std::make_unique<fb::Transaction>(&db); // no parameters: the server's default
+    // All four only read, and read-committed: a read-only read-committed transaction holds
+    // back no garbage collection of the live database, however long the preview stays open.
+    const QStringList readCommitted{QStringLiteral("read"), QStringLiteral("read_committed"),
+                                    QStringLiteral("rec_version"), QStringLiteral("nowait")};
+    querytrans = std::make_unique<fb::Transaction>(&db);
     IBTransaction1 = std::make_unique<fb::Transaction>(&db);
     IBTransaction2 = std::make_unique<fb::Transaction>(&db);
     IBTransaction3 = std::make_unique<fb::Transaction>(&db);
-    for (auto* t : {IBTransaction1.get(), IBTransaction2.get(), IBTransaction3.get()})
+    for (auto* t : {querytrans.get(), IBTransaction1.get(), IBTransaction2.get(), IBTransaction3.get()})
         t->setParams(readCommitted);
 
     auto makeQuery = [&db](fb::Transaction* transaction) {
@@ -58,6 +60,8 @@ void TfrmReport::setSelection(const Selection& selection)
     CompanyInList = selection.companyInList();
     GPInList = selection.gpInList();
     ConsultantInList = selection.consultantInList();
+    GPIncludesNone = selection.gpReferrals.contains(QString());
+    ConsultantIncludesNone = selection.consultantReferrals.contains(QString());
     CompanyNames = selection.companyNamesText();
     PeriodStart = QDateTime(selection.periodStart, QTime(0, 0));
     PeriodEnd = QDateTime(selection.periodEnd, QTime(0, 0));
@@ -87,9 +91,9 @@ void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
 {
     seams().cursor->setDefault();
 
-    auto referrals = [this](fb::Query& query, const QString& referralInList) {
+    auto referrals = [this](fb::Query& query, const QString& referralInList, bool includesNone) {
         query.close();
-        query.setSql(statements::referral(CompanyInList, referralInList));
+        query.setSql(statements::referral(CompanyInList, referralInList, includesNone));
         query.param(0).setDateTime(PeriodStart);
         query.param(1).setDateTime(PeriodEnd);
         query.open();
@@ -103,8 +107,8 @@ void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
              IBQuery1->param(1).setDateTime(PeriodEnd);
              IBQuery1->open();
          }},
-        {QStringLiteral("Counting the GP referrals"), [&] { referrals(*IBQuery2, GPInList); }},
-        {QStringLiteral("Counting the consultant referrals"), [&] { referrals(*IBQuery3, ConsultantInList); }},
+        {QStringLiteral("Counting the GP referrals"), [&] { referrals(*IBQuery2, GPInList, GPIncludesNone); }},
+        {QStringLiteral("Counting the consultant referrals"), [&] { referrals(*IBQuery3, ConsultantInList, ConsultantIncludesNone); }},
         {QStringLiteral("Counting the whole practice"),
          [this] {
              IBQuery4->close();

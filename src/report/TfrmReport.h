@@ -45,6 +45,9 @@ public:
     QString CompanyInList;
     QString GPInList;
     QString ConsultantInList;
+    // "(none)" ticked: the patients without a referral value count too.
+    bool GPIncludesNone = false;
+    bool ConsultantIncludesNone = false;
     QString CompanyNames;
 
     // Transactions are declared before the queries so that the queries close first

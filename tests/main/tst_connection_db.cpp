@@ -8,6 +8,9 @@
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
+#include "report/Selection.h"
+#include "report/TfrmReport.h"
+#include "ServerWatch.h"
 
 #include <QtTest>
 
@@ -43,8 +46,9 @@ private slots:
         QCOMPARE(w.statusText(), QStringLiteral("Connected to LOCALHOST:") + path_);
         QCOMPARE(w.DB->databaseName(), QStringLiteral("LOCALHOST:") + path_);
         QCOMPARE(opened, (QStringList{"GP", "Cons", "Insurance"}));
-        QVERIFY(w.IBTransaction1->inTransaction() && w.IBTransaction2->inTransaction()
-                && w.IBTransaction3->inTransaction());
+        // Each list's transaction ended once its rows were in the grid.
+        QVERIFY(!w.IBTransaction1->inTransaction() && !w.IBTransaction2->inTransaction()
+                && !w.IBTransaction3->inTransaction());
 
         QCOMPARE(w.Ins->recordCount(), int(tiny::companyList.size()));
         for (int r = 0; r < w.Ins->recordCount(); ++r) {
@@ -87,6 +91,45 @@ private slots:
                 && !w.IBTransaction3->inTransaction());
         QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
         QVERIFY(fakes.messages.errors.isEmpty());
+    }
+
+    // Between reports the wizard holds no transaction at the server, as the server's own
+    // monitoring shows (a transaction held all day would hold back the live database's garbage
+    // collection); while a report's preview is open, its transactions only read.
+    void noTransactionStaysOpenBetweenReports()
+    {
+        test::FakeSeams fakes;
+        TfrmMain w;
+        w.Connect(QStringLiteral("LOCALHOST"), path_, test::firebirdUser(), test::firebirdPassword());
+        QVERIFY(w.DB->connected());
+        const qint64 self = QCoreApplication::applicationPid();
+        QCOMPARE(test::transactionCount(path_, self), 0);
+        for (int report = 0; report < 2; ++report) {
+            {
+                TfrmReport holder(*w.DB, RegionalSettings{});
+                Selection selection;
+                selection.periodStart = QDate(2024, 1, 1);
+                selection.periodEnd = QDate(2024, 3, 31);
+                selection.companyNumbers = {23, 24};
+                selection.gpReferrals = {QStringLiteral("Dr Patel")};
+                selection.consultantReferrals = {QStringLiteral("Mr Hughes (Ortho)")};
+                holder.setSelection(selection);
+                bool print = true;
+                holder.QuickRep1BeforePrint(print);
+                QCOMPARE(holder.IBQuery1->fieldByName(QStringLiteral("NUM")).asInteger(), tiny::quarter.company.num);
+                fb::Transaction t(w.DB.get());
+                fb::Query q;
+                q.setDatabase(w.DB.get());
+                q.setTransaction(&t);
+                q.setSql(QStringLiteral("select count(*), sum(mon$read_only) from mon$transactions "
+                                        "where mon$attachment_id = current_connection "
+                                        "and mon$transaction_id <> current_transaction"));
+                q.open();
+                QCOMPARE(q.field(0).asInteger(), 4); // the report's four, all read-only
+                QCOMPARE(q.field(1).asInteger(), 4);
+            }
+            QCOMPARE(test::transactionCount(path_, self), 0);
+        }
     }
 
     void refusalsAreShownAndLeaveTheWindowUnconnected_data()

@@ -1,6 +1,7 @@
 // The batch report: the same report as the wizard's, written to PDF and JSON from the
 // command line, with its exit statuses.
 #include "FirebirdFixture.h"
+#include "ServerWatch.h"
 #include "TestSupport.h"
 #include "fixtures/TinyPractice.h"
 
@@ -13,16 +14,14 @@
 #include <QtTest>
 
 #include <csignal>
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace quorvel;
+using quorvel::test::SilentServer;
 namespace tiny = quorvel::fixtures::tiny;
 
 namespace {
@@ -41,6 +40,9 @@ enum class Setup {
     StdoutClosed,     // standard output is not open
     StdoutBrokenPipe, // standard output is a pipe nobody reads, SIGPIPE ignored
     Fifo,             // {out}/fifo is a FIFO that the test reads
+    FifoNoReader,     // {out}/fifo is a FIFO that no one reads
+    FileSizeLimitOnly, // writes beyond 1,000 bytes fail, SIGXFSZ as the system sets it
+    StdoutBrokenPipeOnly, // standard output is a pipe nobody reads, SIGPIPE as the system sets it
     Link,             // {out}/link.json is a link to {out}/report.json
 };
 
@@ -52,7 +54,18 @@ void setUpChild(Setup setup)
     switch (setup) {
     case Setup::Plain:
     case Setup::Fifo:
+    case Setup::FifoNoReader:
     case Setup::Link:
+        break;
+    case Setup::FileSizeLimitOnly: {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        break;
+    }
+    case Setup::StdoutBrokenPipeOnly:
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(brokenPipe[1], STDOUT_FILENO);
         break;
     case Setup::FileSizeLimit: {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -95,7 +108,8 @@ Run runBatch(const QStringList& arguments, const QString& password = test::fireb
     if (!tmpDir.isEmpty())
         env.insert(QStringLiteral("TMPDIR"), tmpDir);
     app.setProcessEnvironment(env);
-    if (setup == Setup::StdoutBrokenPipe) {
+    const bool brokenPipeSetup = setup == Setup::StdoutBrokenPipe || setup == Setup::StdoutBrokenPipeOnly;
+    if (brokenPipeSetup) {
         if (::pipe(brokenPipe) != 0)
             return {-1, {}, "no pipe"};
         ::close(brokenPipe[0]);
@@ -103,7 +117,7 @@ Run runBatch(const QStringList& arguments, const QString& password = test::fireb
     app.setChildProcessModifier([setup] { setUpChild(setup); });
     app.start(QStringLiteral(QUORVEL_APP), arguments);
     const bool finished = app.waitForFinished(120000);
-    if (setup == Setup::StdoutBrokenPipe)
+    if (brokenPipeSetup)
         ::close(brokenPipe[1]);
     if (!finished)
         return {-1, {}, "timed out"};
@@ -139,28 +153,6 @@ Snapshot snapshot(const QString& folder)
     }
     return entries;
 }
-
-// A server that takes connections into its backlog and never answers them.
-class SilentServer {
-public:
-    SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd_, 8) == 0
-            && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(fd_); }
-    // The connection string of a database on it; empty when it could not listen.
-    QString database() const { return port_ ? QStringLiteral("127.0.0.1/%1:/x.fdb").arg(port_) : QString(); }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
 
 // Reads a FIFO to its end on a thread of its own, as a consumer of the report would.
 class FifoReader {
@@ -228,6 +220,25 @@ class BatchReportTest : public QObject {
                 QStringLiteral("Dr O'Neill"), QStringLiteral("--gp-referral"), QStringLiteral("Dr Patel"),
                 QStringLiteral("--consultant-referral"), QStringLiteral("Mr Hughes (Ortho)"),
                 QStringLiteral("--consultant-referral"), QStringLiteral("Ms Khan (Derm)")};
+    }
+
+    // A database whose PATPER is a view that takes the server many minutes to read.
+    QString slowDatabase()
+    {
+        if (slow_.isEmpty())
+            slow_ = test::makeScriptDatabase(
+                QStringLiteral("batch-slow.fdb"), "NONE",
+                "create table healthco (comnumber integer not null, name varchar(40));\n"
+                "create table pattreat (accnumber integer, charge numeric(15,2), ishealthtreat char(1), "
+                "dat_ timestamp);\n"
+                "create table patper_rows (accnumber integer, comnumber integer, referral varchar(40));\n"
+                "create view patper (accnumber, comnumber, referral) as select accnumber, comnumber, referral "
+                "from patper_rows where (select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, "
+                "(select first 8 1 x from rdb$fields) d) > 0;\n"
+                "insert into healthco values (1, 'Slow Mutual');\n"
+                "insert into patper_rows values (1, 1, 'GP');\n"
+                "insert into pattreat values (1, 10, '1', '2024-01-02');\n");
+        return slow_;
     }
 
 private slots:
@@ -356,6 +367,16 @@ private slots:
             "Cannot write to standard output: it is closed");
         row("json - into a pipe nobody reads, SIGPIPE ignored", base + QStringList{"--json", "-"},
             int(Setup::StdoutBrokenPipe), 1, "Cannot write to standard output: Broken pipe");
+        row("json on a full disk, SIGXFSZ not ignored: the reason, no scratch file", base + json,
+            int(Setup::FileSizeLimitOnly), 1, "Cannot write \"{out}/report.json\": File too large");
+        row("json - into a pipe nobody reads, SIGPIPE not ignored: the reason", base + QStringList{"--json", "-"},
+            int(Setup::StdoutBrokenPipeOnly), 1, "Cannot write to standard output: Broken pipe");
+        row("pdf - into a pipe nobody reads, SIGPIPE not ignored, json not replaced",
+            base + json + QStringList{"--pdf", "-"}, int(Setup::StdoutBrokenPipeOnly), 1,
+            "Cannot write to standard output: Broken pipe");
+        row("json into a FIFO no one reads: a plain message after the connect timeout",
+            base + QStringList{"--json", "{out}/fifo", "--connect-timeout", "2"}, int(Setup::FifoNoReader), 1,
+            "Cannot write \"{out}/fifo\": no program opened it for reading within 2 seconds");
         row("json - fails, pdf not replaced", base + pdf + QStringList{"--json", "-"}, int(Setup::StdoutFull), 1,
             "No space left on device");
         row("pdf - goes to standard output", base + QStringList{"--pdf", "-"}, plain, 0, "%PDF-");
@@ -393,7 +414,7 @@ private slots:
         row("an emoji in a referral value", base + QStringList{"--consultant-referral", "Dr 🙂"} + json, plain, 2,
             "\"Dr 🙂\" has characters");
         row("a user name longer than the server allows", base + QStringList{"--user", QString(40, 'u')} + json,
-            plain, 2, "the user name has 40 characters; Firebird allows at most 31");
+            plain, 2, "--user: The user name is 40 bytes long in UTF-8 (40 characters); the server takes at most 31");
         row("--database without a server", QStringList{"--database", "/var/lib/x.fdb"} + period.mid(2) + picks + json,
             plain, 2, "give SERVER:PATH, for example localhost:");
         row("a company without a name", base + QStringList{"--company", "22"} + json, plain, 1,
@@ -406,6 +427,8 @@ private slots:
         row("no output asked for", base, plain, 2, "No output asked for");
         row("connect timeout not a number", base + QStringList{"--connect-timeout", "soon"} + json, plain, 2,
             "--connect-timeout: \"soon\"");
+        row("statement timeout not a number", base + QStringList{"--statement-timeout", "0"} + json, plain, 2,
+            "--statement-timeout: \"0\" is not a number of seconds from 1 to 86400");
         row("wrong password", base + json, plain, 1, "password", {}, "wrong");
         row("a server that never answers", QStringList{"--database", "{hang}"} + period.mid(2) + picks + json
                                                + QStringList{"--connect-timeout", "2"},
@@ -434,10 +457,10 @@ private slots:
         put(QStringLiteral("bystander.txt"), "not ours");
         const QString fifo = QDir(out).filePath(QStringLiteral("fifo"));
         std::optional<FifoReader> reader;
-        if (Setup(setup) == Setup::Fifo) {
+        if (Setup(setup) == Setup::Fifo || Setup(setup) == Setup::FifoNoReader)
             QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (Setup(setup) == Setup::Fifo)
             reader.emplace(fifo);
-        }
         if (Setup(setup) == Setup::Link)
             QVERIFY(QFile::link(QStringLiteral("report.json"), QDir(out).filePath(QStringLiteral("link.json"))));
         const SilentServer silent;
@@ -482,6 +505,68 @@ private slots:
         QVERIFY(::stat("/dev/null", &devNull) == 0 && S_ISCHR(devNull.st_mode));
     }
 
+    // A user name or password the server cannot take is refused with exit status 2 before any
+    // attach. Each row first runs against a silent listener that notices any connection; only
+    // when nothing reached it does the same row run against the real server, whose attachments
+    // to the database stay as many and whose process stays up.
+    void credentialsTheServerCannotTakeAreNeverSent_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        const QString long40 = QString(20, QChar(0xFC));
+        QTest::newRow("--user of 20 non-ASCII characters, 40 bytes")
+            << QStringList{"--user", long40} << QString() << QString()
+            << "--user: The user name is 40 bytes long in UTF-8 (20 characters); the server takes at most 31 bytes";
+        QTest::newRow("ISC_USER of 20 non-ASCII characters, 40 bytes")
+            << QStringList{} << "ISC_USER" << long40
+            << "ISC_USER: The user name is 40 bytes long in UTF-8 (20 characters); the server takes at most 31 "
+               "bytes";
+        QTest::newRow("ISC_PASSWORD of 256 bytes")
+            << QStringList{} << "ISC_PASSWORD" << QString(128, QChar(0xE9))
+            << "ISC_PASSWORD: The password is 256 bytes long in UTF-8; the server takes at most 255 bytes";
+    }
+
+    void credentialsTheServerCannotTakeAreNeverSent()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        QTemporaryDir work;
+        auto attempt = [&](const QString& database) {
+            QProcess app;
+            QProcessEnvironment env = batchEnvironment(test::firebirdPassword());
+            if (!variable.isEmpty())
+                env.insert(variable, value);
+            app.setProcessEnvironment(env);
+            app.start(QStringLiteral(QUORVEL_APP),
+                      QStringList{"--database", database, "--from", "2024-01-01", "--to", "2024-03-31", "--company",
+                                  "23", "--gp-referral", "Dr Patel", "--consultant-referral", "Mr Hughes (Ortho)",
+                                  "--json", work.filePath(QStringLiteral("report.json")), "--connect-timeout", "2"}
+                          + arguments);
+            if (!app.waitForFinished(60000) || app.exitStatus() != QProcess::NormalExit)
+                return Run{-1, {}, "did not end"};
+            return Run{app.exitCode(), app.readAllStandardOutput(), app.readAllStandardError()};
+        };
+        const SilentServer silent;
+        QVERIFY(!silent.database().isEmpty());
+        const Run probe = attempt(silent.database());
+        QVERIFY2(probe.status == 2 && QString::fromUtf8(probe.err).contains(message), probe.err.constData());
+        QVERIFY2(!silent.connectionAttempted(), "the credentials were sent");
+
+        const qint64 server = test::firebirdServerPid();
+        QVERIFY(server != 0);
+        const int before = test::attachmentCount(path_);
+        const Run run = attempt(test::localDatabase(path_));
+        QVERIFY2(run.status == 2 && QString::fromUtf8(run.err).contains(message), run.err.constData());
+        QCOMPARE(test::attachmentCount(path_), before);
+        QVERIFY(test::processRunning(server));
+        QCOMPARE(test::firebirdServerPid(), server);
+        QVERIFY(!QFile::exists(work.filePath(QStringLiteral("report.json"))));
+    }
+
     // SIGTERM and SIGINT end a run promptly with exit status 1 and change no file: while it
     // waits for a server that never answers, and while a statement runs (on a database whose
     // PATPER is a view that takes the server many seconds: the statement is cancelled).
@@ -508,23 +593,11 @@ private slots:
         old.close();
         const SilentServer silent;
         QVERIFY(!silent.database().isEmpty());
-        if (!whileConnecting && slow_.isEmpty())
-            slow_ = test::makeScriptDatabase(
-                QStringLiteral("batch-slow.fdb"), "NONE",
-                "create table healthco (comnumber integer not null, name varchar(40));\n"
-                "create table pattreat (accnumber integer, charge numeric(15,2), ishealthtreat char(1), "
-                "dat_ timestamp);\n"
-                "create table patper_rows (accnumber integer, comnumber integer, referral varchar(40));\n"
-                "create view patper (accnumber, comnumber, referral) as select accnumber, comnumber, referral "
-                "from patper_rows where (select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, "
-                "(select first 8 1 x from rdb$fields) d) > 0;\n"
-                "insert into healthco values (1, 'Slow Mutual');\n"
-                "insert into patper_rows values (1, 1, 'GP');\n"
-                "insert into pattreat values (1, 10, '1', '2024-01-02');\n");
+        const QString slow = whileConnecting ? QString() : slowDatabase();
         QProcess app;
         app.setProcessEnvironment(batchEnvironment(test::firebirdPassword()));
         app.start(QStringLiteral(QUORVEL_APP),
-                  {"--database", whileConnecting ? silent.database() : slow_, "--from", "2024-01-01", "--to",
+                  {"--database", whileConnecting ? silent.database() : slow, "--from", "2024-01-01", "--to",
                    "2024-03-31", "--company", whileConnecting ? "23" : "1", "--gp-referral", "GP",
                    "--consultant-referral", "GP", "--json", json});
         QVERIFY(app.waitForStarted());
@@ -543,6 +616,178 @@ private slots:
         QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.json"});
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old"));
+    }
+
+
+    // --statement-timeout gives up a statement the server has not finished: exit status 1, the
+    // reason, no file changed.
+    void statementTimeoutGivesUpASlowStatement()
+    {
+        QTemporaryDir work;
+        const QString json = work.filePath(QStringLiteral("report.json"));
+        const QString slow = slowDatabase();
+        QProcess app;
+        app.setProcessEnvironment(batchEnvironment(test::firebirdPassword()));
+        app.start(QStringLiteral(QUORVEL_APP),
+                  {"--database", slow, "--from", "2024-01-01", "--to", "2024-03-31", "--company", "1",
+                   "--gp-referral", "GP", "--consultant-referral", "GP", "--json", json, "--statement-timeout", "2"});
+        QVERIFY(app.waitForFinished(60000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        const QByteArray err = app.readAllStandardError();
+        QVERIFY2(app.exitCode() == 1 && err.contains("The server did not finish a statement within 2 seconds "
+                                                     "(--statement-timeout)"),
+                 err.constData());
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A stop asked for while the run waits for a FIFO's reader ends it at once.
+    void aSignalWhileWaitingForAFifoReader()
+    {
+        QTemporaryDir work;
+        const QString fifo = work.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess app;
+        app.setProcessEnvironment(batchEnvironment(test::firebirdPassword()));
+        app.start(QStringLiteral(QUORVEL_APP),
+                  selection() << QStringLiteral("--json") << fifo << QStringLiteral("--connect-timeout")
+                              << QStringLiteral("3600"));
+        QVERIFY(app.waitForStarted());
+        QVERIFY(!app.waitForFinished(3000)); // the report is made, then the FIFO is waited for
+        ::kill(pid_t(app.processId()), SIGTERM);
+        QVERIFY(app.waitForFinished(30000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        const QByteArray err = app.readAllStandardError();
+        QVERIFY2(err.contains("stopped by SIGTERM: no file was changed"), err.constData());
+        QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"fifo"});
+    }
+
+    // "(none)" and "(blank)" on the command line: --gp-referral-none (--consultant-referral-none)
+    // counts the patients without a referral value, an empty --gp-referral "" those with the
+    // empty one. Counted by hand in the fixture for the quarter: patient 1004 (South Mutual, no
+    // referral) has treatments 10 (40.00) and 20 (66.00); 1005 (Avalon Health, '') has 11 (65.00).
+    void noneAndBlankReferrals_data()
+    {
+        QTest::addColumn<QStringList>("companies");
+        QTest::addColumn<QStringList>("referrals"); // a null entry: the null value
+        QTest::addColumn<qint64>("num");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<qint64>("accounts");
+        QTest::newRow("the GP values and none: 4 + 2 treatments")
+            << QStringList{"24", "23"}
+            << QStringList{QString::fromUtf8("Dr Müller"), "Dr O'Neill", "Dr Patel", QString()} << qint64(6)
+            << qint64(27050 + 4000 + 6600) << qint64(4);
+        QTest::newRow("none alone") << QStringList{"24", "23"} << QStringList{QString()} << qint64(2) << qint64(10600)
+                                    << qint64(1);
+        QTest::newRow("the empty value alone, Avalon Health")
+            << QStringList{"21"} << QStringList{QLatin1String("")} << qint64(1) << qint64(6500) << qint64(1);
+        QTest::newRow("none alone, Avalon Health: its patient's value is empty, not null")
+            << QStringList{"21"} << QStringList{QString()} << qint64(0) << qint64(0) << qint64(0);
+    }
+
+    void noneAndBlankReferrals()
+    {
+        QFETCH(QStringList, companies);
+        QFETCH(QStringList, referrals);
+        QFETCH(qint64, num);
+        QFETCH(qint64, cents);
+        QFETCH(qint64, accounts);
+        QStringList arguments{"--database", test::localDatabase(path_), "--from", "2024-01-01", "--to", "2024-03-31",
+                              "--json", "-", "--selection-page", "--pdf", out_.filePath(QStringLiteral("none.pdf"))};
+        for (const QString& company : companies)
+            arguments << "--company" << company;
+        for (const QString& value : referrals) {
+            if (value.isNull())
+                arguments << "--gp-referral-none" << "--consultant-referral-none";
+            else
+                arguments << "--gp-referral" << value << "--consultant-referral" << value;
+        }
+        const Run run = runBatch(arguments);
+        QVERIFY2(run.status == 0, run.err.constData());
+        const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+        const tiny::SelectionFigures expected{num, cents, accounts};
+        QVERIFY(compareFigures(json["gp"].toObject(), expected));
+        QVERIFY(compareFigures(json["consultant"].toObject(), expected));
+        // The selection page names them as the lists show them.
+        const QString page = simplified(test::pdfText(out_.filePath(QStringLiteral("none.pdf"))));
+        for (const QString& value : referrals)
+            QVERIFY2(page.contains(value.isNull() ? QStringLiteral("(none)")
+                                   : value.isEmpty() ? QStringLiteral("(blank)")
+                                                     : value),
+                     qPrintable(page));
+    }
+
+    // A database path with non-ASCII characters works also without any locale, as under cron:
+    // the path goes to the client as UTF-8, said so, instead of through the locale's ASCII.
+    void aNonAsciiPathWithoutLocale()
+    {
+        // Made under a plain name, then given the other (the tool that makes it is no part of the
+        // program under test).
+        const QString made = test::makePracticeDatabase(QStringLiteral("batch-tiny-utf8-path.fdb"));
+        const QString path = QFileInfo(made).dir().filePath(QString::fromUtf8("batch-tiny-prüfung-é.fdb"));
+        QFile::remove(path);
+        QVERIFY(QFile::rename(made, path));
+        QProcess app;
+        QProcessEnvironment env = batchEnvironment(test::firebirdPassword());
+        for (const char* name : {"LC_ALL", "LANG", "LANGUAGE", "LC_CTYPE"})
+            env.remove(QString::fromLatin1(name));
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(QUORVEL_APP), QStringList{"--database", test::localDatabase(path), "--from",
+                                                           "2024-01-01", "--to", "2024-03-31", "--company", "23",
+                                                           "--company", "24", "--gp-referral", "Dr Patel",
+                                                           "--consultant-referral", "Mr Hughes (Ortho)", "--json", "-"});
+        QVERIFY(app.waitForFinished(60000));
+        const QByteArray err = app.readAllStandardError();
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, err.constData());
+        const QJsonObject json = QJsonDocument::fromJson(app.readAllStandardOutput()).object();
+        QCOMPARE(json["companies"].toObject()["num"].toInteger(), tiny::quarter.company.num);
+    }
+
+    // A practice database whose columns are not of the types the report reads is refused on
+    // connect, naming the table and the column, instead of a report of zeros.
+    void oddSchemasAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("pattreat");
+        QTest::addColumn<QByteArray>("healthco");
+        QTest::addColumn<QString>("message");
+        const QByteArray pattreat = "accnumber integer, charge numeric(15,2), ishealthtreat char(1), dat_ timestamp";
+        const QByteArray healthco = "comnumber integer not null, name varchar(40)";
+        QTest::newRow("DAT_ as text")
+            << QByteArray("accnumber integer, charge numeric(15,2), ishealthtreat char(1), dat_ varchar(20)")
+            << healthco
+            << "The practice database's column PATTREAT.DAT_ is VARCHAR(20), where the report needs a date or a "
+               "timestamp";
+        QTest::newRow("NAME as a text BLOB")
+            << pattreat << QByteArray("comnumber integer not null, name blob sub_type text")
+            << "The practice database's column HEALTHCO.NAME is a text BLOB, where the report needs text of CHAR "
+               "or VARCHAR";
+        QTest::newRow("ACCNUMBER with decimals")
+            << QByteArray("accnumber numeric(9,2), charge numeric(15,2), ishealthtreat char(1), dat_ date")
+            << healthco
+            << "The practice database's column PATTREAT.ACCNUMBER is NUMERIC with 2 decimals, where the report "
+               "needs a whole number";
+        QTest::newRow("no DAT_ column") << QByteArray("accnumber integer, charge numeric(15,2), ishealthtreat char(1)")
+                                        << healthco
+                                        << "The practice database has no column PATTREAT.DAT_, which the report reads";
+    }
+
+    void oddSchemasAreRefused()
+    {
+        QFETCH(QByteArray, pattreat);
+        QFETCH(QByteArray, healthco);
+        QFETCH(QString, message);
+        const QString database = test::makeScriptDatabase(
+            QStringLiteral("batch-odd-schema.fdb"), "NONE",
+            "create table healthco (" + healthco + ");\ncreate table pattreat (" + pattreat
+                + ");\ncreate table patper (accnumber integer, comnumber integer, referral varchar(40));\n"
+                  "insert into healthco (comnumber, name) values (1, 'Odd Mutual');\n");
+        QTemporaryDir work;
+        const QString json = work.filePath(QStringLiteral("report.json"));
+        const Run run = runBatch({"--database", database, "--from", "2024-01-01", "--to", "2024-03-31", "--company",
+                                  "1", "--gp-referral", "GP", "--consultant-referral", "GP", "--json", json});
+        QVERIFY2(run.status == 1 && QString::fromUtf8(run.err).contains(message), run.err.constData());
+        QVERIFY(!QFile::exists(json));
     }
 
     // Firebird 3 takes at most 1,500 values in one IN-list; longer lists of referral values

@@ -41,6 +41,9 @@ private slots:
         QTest::newRow("non-ASCII kept as it is") << QStringList{QString::fromUtf8("Dr Müller")}
                                                  << QString::fromUtf8("('Dr Müller')");
         QTest::newRow("quotes only") << QStringList{"''"} << "('''''')";
+        QTest::newRow("the null value (none) has no entry, the empty one has")
+            << QStringList{QString(), QLatin1String(""), "GP"} << "('','GP')";
+        QTest::newRow("the null value alone: no entry") << QStringList{QString()} << ")";
     }
     void referralInList()
     {
@@ -97,6 +100,15 @@ private slots:
         QCOMPARE(holder.CompanyNames, QStringLiteral("North Care South Mutual "));
         QCOMPARE(holder.PeriodStart, QDateTime(QDate(2008, 3, 1), QTime(0, 0)));
         QCOMPARE(holder.PeriodEnd, QDateTime(QDate(2008, 3, 31), QTime(0, 0)));
+        QVERIFY(!holder.GPIncludesNone);
+        QVERIFY(!holder.ConsultantIncludesNone);
+
+        Selection withNone = selection;
+        withNone.consultantReferrals = {QString()};
+        holder.setSelection(withNone);
+        QCOMPARE(holder.ConsultantInList, QStringLiteral(")"));
+        QVERIFY(holder.ConsultantIncludesNone);
+        QVERIFY(!holder.GPIncludesNone);
     }
 };
 

@@ -46,6 +46,30 @@ private slots:
                     .contains(QStringLiteral("referral in )) and")));
     }
 
+    // "(none)" ticked: a null REFERRAL is asked for by name beside the IN-list; not ticked, the
+    // text is the plain one, byte for byte.
+    void referralStatementWithNone_data()
+    {
+        QTest::addColumn<QString>("inList");
+        QTest::addColumn<bool>("includesNone");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("values, (none) not ticked") << "('GP','')" << false << "referral in ('GP',''))";
+        QTest::newRow("values and (none)") << "('GP','')" << true << "(referral in ('GP','') or referral is null))";
+        QTest::newRow("(none) alone") << ")" << true << "referral is null)";
+    }
+
+    void referralStatementWithNone()
+    {
+        QFETCH(QString, inList);
+        QFETCH(bool, includesNone);
+        QFETCH(QString, condition);
+        const QString expected = figuresOf + QStringLiteral("from pattreat where ") + accountsOfCompanies
+                                 + QStringLiteral("(23,24) and ") + condition
+                                 + QStringLiteral(" and ishealthtreat = '1' and pattreat.dat_ between :date1 and "
+                                                  ":date2 ");
+        QCOMPARE(statements::referral(QStringLiteral("(23,24)"), inList, includesNone), expected);
+    }
+
     void longInListsAreSplitForTheServer_data()
     {
         QTest::addColumn<int>("count");

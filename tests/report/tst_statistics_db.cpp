@@ -7,9 +7,15 @@
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
+#include "report/Selection.h"
+#include "report/StatementRunner.h"
+#include "report/StatisticsStatements.h"
 #include "report/TfrmReport.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace quorvel;
 namespace tiny = quorvel::fixtures::tiny;
@@ -156,7 +162,7 @@ private slots:
                                             "'1', 'Late entry');"));
         const test::UndoWithIsql undo(path_, QStringLiteral("delete from pattreat where treatnumber = 900;"));
         holder.QuickRep1BeforePrint(print);
-        // querytrans takes a snapshot: only a new transaction sees the new row.
+        // The second run reads in new transactions, which see the new row.
         QCOMPARE(holder.IBQuery1NUM().asInteger(), tiny::quarter.company.num + 1);
         QVERIFY(holder.IBTransaction3->inTransaction());
         QCOMPARE(holder.IBQuery4NUM().asInteger(), tiny::quarter.practice.num + 1);
@@ -198,6 +204,146 @@ private slots:
                                       holder.IBQuery4.get()};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(queries[i]->isOpen(), i < openQueries);
+    }
+
+    // "(none)" counts the patients without a referral value, "(blank)" those with the empty
+    // one; counted by hand in the fixture for the quarter: patient 1004 (South Mutual, no
+    // referral) has treatments 10 (40.00) and 20 (66.00); 1005 (Avalon Health, '') has 11 (65.00).
+    void noneAndBlankReferrals_data()
+    {
+        QTest::addColumn<QList<qint32>>("companies");
+        QTest::addColumn<QStringList>("referrals");
+        QTest::addColumn<qint64>("num");
+        QTest::addColumn<qint64>("cents"); // -1: SUBTOTAL is null
+        QTest::addColumn<qint64>("accounts");
+        const QStringList gp{QString::fromLatin1(tiny::drMueller), "Dr O'Neill", "Dr Patel"};
+        QTest::newRow("the GP values and (none): 4 + 2 treatments")
+            << QList<qint32>{24, 23} << gp + QStringList{QString()} << qint64(6) << qint64(27050 + 4000 + 6600)
+            << qint64(4);
+        QTest::newRow("(none) alone") << QList<qint32>{24, 23} << QStringList{QString()} << qint64(2)
+                                      << qint64(10600) << qint64(1);
+        QTest::newRow("(blank) alone, Avalon Health") << QList<qint32>{21} << QStringList{QLatin1String("")}
+                                                      << qint64(1) << qint64(6500) << qint64(1);
+        QTest::newRow("(none) alone, Avalon Health: its patient's value is empty, not null")
+            << QList<qint32>{21} << QStringList{QString()} << qint64(0) << qint64(-1) << qint64(0);
+        QTest::newRow("(none) and (blank), all five companies")
+            << QList<qint32>{21, 22, 23, 24, 25} << QStringList{QString(), QLatin1String("")} << qint64(3)
+            << qint64(10600 + 6500) << qint64(2);
+    }
+
+    void noneAndBlankReferrals()
+    {
+        QFETCH(QList<qint32>, companies);
+        QFETCH(QStringList, referrals);
+        QFETCH(qint64, num);
+        QFETCH(qint64, cents);
+        QFETCH(qint64, accounts);
+        test::FakeSeams fakes;
+        TfrmReport holder(db_, RegionalSettings{});
+        Selection selection;
+        selection.periodStart = QDate(2024, 1, 1);
+        selection.periodEnd = QDate(2024, 3, 31);
+        selection.companyNumbers = companies;
+        selection.gpReferrals = referrals;
+        selection.consultantReferrals = referrals;
+        holder.setSelection(selection);
+        bool print = true;
+        holder.QuickRep1BeforePrint(print);
+        const tiny::SelectionFigures expected{num, cents < 0 ? std::nullopt : std::optional<std::int64_t>(cents),
+                                              accounts};
+        QVERIFY(compareSelection(*holder.IBQuery2, expected));
+        QVERIFY(compareSelection(*holder.IBQuery3, expected));
+    }
+
+    // A cancel at any moment of a run (before, between, during or after the four statements)
+    // leaves the connection as it was: the transactions commit, and on the same connection
+    // "select 1" and a whole report give their results.
+    void cancelLeavesTheConnectionUsable_data()
+    {
+        QTest::addColumn<int>("step");       // 0..3, the statement the cancel comes at
+        QTest::addColumn<QString>("moment"); // before, during or after that statement
+        QTest::newRow("before the first statement") << 0 << "before";
+        QTest::newRow("during the first statement") << 0 << "during";
+        QTest::newRow("between the second and the third") << 1 << "after";
+        QTest::newRow("during the third statement") << 2 << "during";
+        QTest::newRow("before the last statement") << 3 << "before";
+        QTest::newRow("after the last statement finished") << 3 << "after";
+    }
+
+    void cancelLeavesTheConnectionUsable()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, moment);
+        // Never ends uncancelled: the cancel alone lets the run finish.
+        const QString endless = QStringLiteral("select count(*) as num from rdb$fields a, rdb$fields b, rdb$fields c, "
+                                               "rdb$fields d where 0 = :date1 - :date2");
+        const QString texts[] = {statements::company(text(tiny::companyInList)),
+                                 statements::referral(text(tiny::companyInList), text(tiny::gpInList)),
+                                 statements::referral(text(tiny::companyInList), text(tiny::consultantInList)),
+                                 statements::company(text(tiny::companyInList))};
+        std::vector<std::unique_ptr<fb::Transaction>> transactions;
+        std::vector<std::unique_ptr<fb::Query>> queries;
+        StatementRunner runner(db_);
+        std::atomic<bool> endlessStarting{false};
+        std::vector<StatementRunner::Step> steps;
+        for (int i = 0; i < 4; ++i) {
+            auto& t = transactions.emplace_back(std::make_unique<fb::Transaction>(&db_));
+            auto& q = queries.emplace_back(std::make_unique<fb::Query>());
+            q->setDatabase(&db_);
+            q->setTransaction(t.get());
+            q->setSql(i == step && moment == QLatin1String("during") ? endless : texts[i]);
+            q->param(0).setDateTime(at(tiny::quarter.start));
+            q->param(1).setDateTime(at(tiny::quarter.end));
+            steps.push_back({QStringLiteral("step %1").arg(i), [&, i, query = q.get()] {
+                                 if (i == step && moment == QLatin1String("before"))
+                                     runner.cancel();
+                                 if (i == step && moment == QLatin1String("during"))
+                                     endlessStarting = true;
+                                 query->open();
+                                 if (i == step && moment == QLatin1String("after"))
+                                     runner.cancel();
+                             }});
+        }
+        std::thread canceller;
+        if (moment == QLatin1String("during"))
+            canceller = std::thread([&] {
+                while (!endlessStarting || !db_.statementRunning())
+                    std::this_thread::yield();
+                runner.cancel();
+            });
+        bool cancelled = false;
+        try {
+            runner.run(steps);
+        } catch (const RunCancelled&) {
+            cancelled = true;
+        }
+        if (canceller.joinable())
+            canceller.join();
+        QVERIFY(cancelled);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(queries[size_t(i)]->isOpen(), i < step || (i == step && moment == QLatin1String("after")));
+        for (auto& t : transactions)
+            if (t->inTransaction())
+                t->commit();
+        QVERIFY(!db_.cancelRequested());
+
+        fb::Transaction t(&db_);
+        fb::Query one;
+        one.setDatabase(&db_);
+        one.setTransaction(&t);
+        one.setSql(QStringLiteral("select 1 from rdb$database"));
+        one.open();
+        QCOMPARE(one.field(0).asInteger(), 1);
+        t.commit();
+
+        test::FakeSeams fakes;
+        TfrmReport holder(db_, RegionalSettings{});
+        select(holder, tiny::quarter);
+        bool print = true;
+        holder.QuickRep1BeforePrint(print);
+        QVERIFY(compareSelection(*holder.IBQuery1, tiny::quarter.company));
+        QVERIFY(compareSelection(*holder.IBQuery3, tiny::quarter.consultant));
+        QCOMPARE(holder.IBQuery4NUM().asInteger(), tiny::quarter.practice.num);
     }
 
     void withoutConnection()

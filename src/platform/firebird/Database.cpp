@@ -5,6 +5,11 @@
 #include "platform/firebird/Transaction.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <mutex>
+
+#include <langinfo.h>
 
 namespace quorvel::fb {
 
@@ -23,6 +28,27 @@ constexpr unsigned charsetUtf8 = 4;
 } // namespace
 
 QString Database::notOpenMessage() { return QStringLiteral("Cannot perform operation -- DB is not open"); }
+
+QString Database::credentialsProblem(const QString& user, const QString& password)
+{
+    const qsizetype userBytes = user.toUtf8().size();
+    if (userBytes > longestUserNameBytes)
+        return QStringLiteral("The user name is %1 bytes long in UTF-8 (%2 characters); the server takes at most %3 "
+                              "bytes")
+            .arg(userBytes)
+            .arg(user.size())
+            .arg(longestUserNameBytes);
+    if (user.contains(QChar(0)))
+        return QStringLiteral("The user name holds a NUL character, which no user name can hold");
+    const qsizetype passwordBytes = password.toUtf8().size();
+    if (passwordBytes > longestPasswordBytes)
+        return QStringLiteral("The password is %1 bytes long in UTF-8; the server takes at most %2 bytes")
+            .arg(passwordBytes)
+            .arg(longestPasswordBytes);
+    if (password.contains(QChar(0)))
+        return QStringLiteral("The password holds a NUL character, which no password can hold");
+    return {};
+}
 
 QString Database::decodeText(const QByteArray& bytes, int charset)
 {
@@ -70,15 +96,109 @@ bool Database::cancelOperation()
     const std::lock_guard lock(attachmentLock_);
     if (!attachment_)
         return false;
+    cancelRequested_ = true;
+    // Sent only while the server works on the statement's rows: a request that reaches the
+    // server before its work begins is dropped there. Asked again, it is sent again only when
+    // the same statement still runs a second later (the first request was dropped).
+    // Nor while the client may still be sending the statement itself: the request and the
+    // statement would cross on the one connection.
+    const auto now = std::chrono::steady_clock::now();
+    if (!statementAtServer_ || now - atServerSince_ < std::chrono::milliseconds(100)
+        || (cancelSent_ && now - cancelSentAt_ < std::chrono::seconds(1)))
+        return true; // not yet, or just asked: the caller asks again; a statement starting now is refused
+    cancelSent_ = true;
+    cancelSentAt_ = now;
     try {
         call([&](ThrowStatusWrapper* status) {
             attachment_->handle->cancelOperation(status, fb_cancel_raise);
             return 0;
         });
     } catch (const Error&) {
-        // Nothing running: the next statement would have been stopped anyway by its caller.
+        // The statement ended as the request went: nothing left to stop.
     }
     return true;
+}
+
+void Database::clearCancel()
+{
+    const std::lock_guard lock(attachmentLock_);
+    cancelRequested_ = false;
+    if (!cancelSent_ || !attachment_)
+        return;
+    cancelSent_ = false;
+    // Disabling cancels drops a request still pending at the server; enabling them again
+    // leaves the next statement free to be cancelled.
+    try {
+        call([&](ThrowStatusWrapper* status) {
+            attachment_->handle->cancelOperation(status, fb_cancel_disable);
+            attachment_->handle->cancelOperation(status, fb_cancel_enable);
+            return 0;
+        });
+    } catch (const Error&) {
+        // A connection that cannot take this says so on its next use.
+    }
+}
+
+bool Database::cancelRequested() const
+{
+    const std::lock_guard lock(attachmentLock_);
+    return cancelRequested_;
+}
+
+bool Database::statementRunning() const
+{
+    const std::lock_guard lock(attachmentLock_);
+    return statementAtServer_;
+}
+
+qint64 Database::statementRunningFor() const
+{
+    const std::lock_guard lock(attachmentLock_);
+    if (!statementRunning_)
+        return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - statementStarted_)
+        .count();
+}
+
+bool Database::abortConnection()
+{
+    const std::lock_guard lock(attachmentLock_);
+    if (!attachment_)
+        return false;
+    cancelRequested_ = true;
+    try {
+        call([&](ThrowStatusWrapper* status) {
+            attachment_->handle->cancelOperation(status, fb_cancel_abort);
+            return 0;
+        });
+    } catch (const Error&) {
+        // Already cut.
+    }
+    return true;
+}
+
+void Database::beginStatement()
+{
+    const std::lock_guard lock(attachmentLock_);
+    if (cancelRequested_)
+        throw Error(QStringLiteral("operation was cancelled"));
+    statementRunning_ = true;
+    statementStarted_ = std::chrono::steady_clock::now();
+}
+
+void Database::statementAtServer()
+{
+    const std::lock_guard lock(attachmentLock_);
+    if (cancelRequested_)
+        throw Error(QStringLiteral("operation was cancelled"));
+    statementAtServer_ = true;
+    atServerSince_ = std::chrono::steady_clock::now();
+}
+
+void Database::endStatement()
+{
+    const std::lock_guard lock(attachmentLock_);
+    statementRunning_ = statementAtServer_ = false;
 }
 
 bool Database::connectionLost()
@@ -158,9 +278,29 @@ QString Database::param(const QString& name) const
 
 bool Database::connected() const { return attachment_ != nullptr; }
 
+namespace {
+
+// The client reads the path it is given through the process's character type even when told
+// it is UTF-8, and fails on any non-ASCII character under an ASCII one: cron starts the
+// program without LANG. The character type is set to UTF-8, once, before the first attach.
+void useUtf8CharacterType()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* codeset = ::nl_langinfo(CODESET);
+        if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
+            return;
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+            std::setlocale(LC_CTYPE, "en_US.UTF-8");
+    });
+}
+
+} // namespace
+
 // Attaches with the connection's parameters; the text of every column comes back as its bytes.
 void Database::attachDatabase(Attachment& attachment) const
 {
+    useUtf8CharacterType();
     call([&](ThrowStatusWrapper* status) {
         IXpbBuilder* builder = util()->getXpbBuilder(status, IXpbBuilder::DPB, nullptr, 0);
         struct Dispose {
@@ -174,11 +314,15 @@ void Database::attachDatabase(Attachment& attachment) const
         if (!password.isEmpty())
             builder->insertString(status, isc_dpb_password, password.toUtf8().constData());
         builder->insertString(status, isc_dpb_lc_ctype, "NONE");
+        // The path, user name and password go as UTF-8, said so: without the mark the client
+        // converts them from the process's locale, which under cron (no LANG) is ASCII and
+        // turns a non-ASCII path into "Cannot transliterate".
+        builder->insertTag(status, isc_dpb_utf8_filename);
         bool timeoutGiven = false;
         const int timeout = param(QStringLiteral("connect_timeout")).toInt(&timeoutGiven);
         if (timeoutGiven && timeout > 0)
             builder->insertInt(status, isc_dpb_connect_timeout, timeout);
-        const QByteArray file = name_.toLocal8Bit();
+        const QByteArray file = name_.toUtf8();
         Ref<IProvider> provider(master()->getDispatcher());
         attachment.handle = Ref<IAttachment>(provider->attachDatabase(
             status, file.constData(), builder->getBufferLength(status), builder->getBuffer(status)));
@@ -221,6 +365,10 @@ void Database::setConnected(bool connect)
     }
     if (name_.isEmpty())
         throw Error(QStringLiteral("Database name is missing"));
+    // Refused here, where every path to the server passes, before anything is sent.
+    if (const QString problem = credentialsProblem(param(QStringLiteral("user_name")), param(QStringLiteral("password")));
+        !problem.isEmpty())
+        throw Error(problem);
     auto attachment = std::make_unique<Attachment>();
     attachDatabase(*attachment);
     readCharacterSet(*attachment);
@@ -252,6 +400,7 @@ void Database::disconnect(bool runHooks, bool serverGone)
     {
         const std::lock_guard lock(attachmentLock_);
         attachment = std::move(attachment_);
+        cancelRequested_ = cancelSent_ = false;
     }
     characterSet_.clear();
     try {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -60,10 +61,33 @@ public:
     // True when the text can be sent to this database without a character becoming "?".
     bool canHold(const QString& text) const;
 
-    // Asks the server to stop the statement running on this connection, which then fails
-    // with the server's "operation was cancelled". Safe from any thread, also while the
-    // owning thread is inside a call; false when there is no connection to ask.
+    // Asks for the statement running on this connection to stop: it then fails with the
+    // server's "operation was cancelled", and every statement started after the request fails
+    // the same way without reaching the server, until clearCancel(). The server is sent one
+    // request, and only while a statement runs there: a request sent with nothing running
+    // could stay pending at the server and stop whatever used the connection next. Asked
+    // again while the same statement still runs a second later, the request is sent again
+    // (the server drops one that reaches it before the statement's work begins); asked in the
+    // first tenth of a second of a statement, the request waits for the caller to ask again
+    // (the runner's, the batch's and the timeout's watches ask again and again). Safe from
+    // any thread, also while the owning thread is inside a call; false when there is no
+    // connection to ask.
     bool cancelOperation();
+    // Ends a cancel: statements run again, and a request that reached the server just as its
+    // statement ended (one may have, as the two cross) is withdrawn there, so it stops nothing
+    // later. From the owning thread, once nothing runs on the connection.
+    void clearCancel();
+    // True between a cancel request and clearCancel().
+    bool cancelRequested() const;
+    // True while the server works on the rows of a statement of this connection.
+    bool statementRunning() const;
+    // How long the statement has been running (prepare and execution), in milliseconds; -1
+    // when none.
+    qint64 statementRunningFor() const;
+    // The last resort for a server that no longer answers, not even a cancel: the client cuts
+    // its side of the connection, so the call waiting for the server fails at once. The
+    // connection is of no further use. Safe from any thread; false when there is none.
+    bool abortConnection();
 
     // True when the connection is open but the server no longer answers on it (the server
     // was shut down, the attachment was ended by an administrator, the network is gone):
@@ -77,6 +101,16 @@ public:
     // What an operation that needs the connection says when there is none.
     static QString notOpenMessage();
 
+    // Credentials the server can be sent. A user name longer than 31 bytes in the connection's
+    // character set (UTF-8) brings the Firebird 3 server itself down, for every desktop of the
+    // practice; the connection's parameter block carries a password of at most 255 bytes; a
+    // NUL character would cut either short. The check counts bytes, not characters.
+    static constexpr qsizetype longestUserNameBytes = 31;
+    static constexpr qsizetype longestPasswordBytes = 255;
+    // Why the server must not be sent these credentials, in the user's words; empty when they
+    // may be sent. open() refuses with this message before anything reaches the server.
+    static QString credentialsProblem(const QString& user, const QString& password);
+
     // For the layer's own classes.
     struct Attachment;
     Attachment* attachment() const { return attachment_.get(); }
@@ -84,6 +118,12 @@ public:
     void detach(Transaction* t);
     void attach(Query* q);
     void detach(Query* q);
+    // Brackets a statement's execution at the server; begin raises "operation was cancelled"
+    // while a cancel is requested, and so does statementAtServer(), which marks the moment
+    // the server works on the statement's rows (from then on a cancel request is sent).
+    void beginStatement();
+    void statementAtServer();
+    void endStatement();
 
 private:
     void attachDatabase(Attachment& attachment) const;
@@ -95,7 +135,15 @@ private:
     QStringList params_;
     Transaction* defaultTransaction_ = nullptr;
     std::unique_ptr<Attachment> attachment_;
-    std::mutex attachmentLock_; // only cancelOperation() reaches attachment_ from another thread
+    // Only cancelOperation() reaches attachment_ from another thread; the lock also keeps the
+    // statement's start and end in one order with a cancel request.
+    mutable std::mutex attachmentLock_;
+    bool statementRunning_ = false;
+    std::chrono::steady_clock::time_point statementStarted_;
+    bool cancelRequested_ = false;
+    bool cancelSent_ = false; // since the last clearCancel()
+    bool statementAtServer_ = false;
+    std::chrono::steady_clock::time_point cancelSentAt_, atServerSince_;
     QString characterSet_;
     bool utf8_ = false;
     std::vector<Transaction*> transactions_;

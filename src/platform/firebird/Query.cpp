@@ -263,8 +263,12 @@ struct Result {
 };
 
 // Opens a cursor with the bound input and reads every row.
-Result fetch(ThrowStatusWrapper* status, IStatement* statement, ITransaction* transaction, Input& input)
+Result fetch(ThrowStatusWrapper* status, Database& db, IStatement* statement, ITransaction* transaction,
+             Input& input)
 {
+    // From here the server works on the statement: opening the cursor may already compute
+    // all of it (an aggregate), the fetches the rest.
+    db.statementAtServer();
     Ref<IResultSet> cursor(statement->openCursor(status, transaction, input.metadata.get(),
                                                  input.metadata ? input.buffer.data() : nullptr, nullptr, 0));
     Ref<IMessageMetadata> output(cursor->getMetadata(status));
@@ -272,6 +276,9 @@ Result fetch(ThrowStatusWrapper* status, IStatement* statement, ITransaction* tr
     result.columns = columnsOf(status, output.get());
     QByteArray row(int(output->getMessageLength(status)), 0);
     while (cursor->fetchNext(status, row.data()) == IStatus::RESULT_OK) {
+        // A stop asked for between two rows ends the fetch here, whatever the server does.
+        if (db.cancelRequested())
+            throw Error(QStringLiteral("operation was cancelled"));
         result.rows.push_back(row);
         row.detach();
     }
@@ -577,11 +584,13 @@ void Query::execute()
 
     // After a failure the statement is prepared afresh: whatever failed may have been it.
     auto forgetOnFailure = qScopeGuard([this] { prepared_.reset(); });
+    db->beginStatement();
+    const auto ended = qScopeGuard([db] { db->endStatement(); });
     Result result = call([&](ThrowStatusWrapper* status) {
         ITransaction* tra = transaction->handle()->handle.get();
         IStatement* statement = prepare(status, *db, tra, text);
         Input input = bind(status, statement, values);
-        return fetch(status, statement, tra, input);
+        return fetch(status, *db, statement, tra, input);
     });
     forgetOnFailure.dismiss();
     columns_ = std::move(result.columns);
@@ -600,8 +609,10 @@ IStatement* Query::prepare(ThrowStatusWrapper* status, const Database& db, ITran
         return prepared_->statement.get();
     prepared_.reset();
     auto fresh = std::make_unique<Prepared>();
+    // The length is given, so a NUL byte inside a quoted value (a referral value may hold
+    // one) is part of the statement rather than its end.
     fresh->statement = Ref<IStatement>(db.attachment()->handle->prepare(
-        status, transaction, 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
+        status, transaction, unsigned(text.size()), text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
     fresh->text = text;
     fresh->attachment = attachment;
     prepared_ = std::move(fresh);

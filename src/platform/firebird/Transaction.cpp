@@ -66,6 +66,12 @@ void Transaction::setDefaultDatabase(Database* database)
         database_->attach(this);
 }
 
+void Transaction::setParams(const QStringList& params)
+{
+    block_ = parameterBlock(params);
+    params_ = params;
+}
+
 bool Transaction::inTransaction() const { return handle_ != nullptr; }
 
 void Transaction::startTransaction()
@@ -74,11 +80,10 @@ void Transaction::startTransaction()
         throw Error(QStringLiteral("Transaction is active"));
     if (!database_ || !database_->connected())
         throw Error(Database::notOpenMessage());
-    const QByteArray block = parameterBlock(params_);
     auto handle = std::make_unique<Handle>();
     call([&](ThrowStatusWrapper* status) {
         handle->handle = Ref<ITransaction>(database_->attachment()->handle->startTransaction(
-            status, unsigned(block.size()), reinterpret_cast<const unsigned char*>(block.constData())));
+            status, unsigned(block_.size()), reinterpret_cast<const unsigned char*>(block_.constData())));
         return 0;
     });
     handle_ = std::move(handle);
@@ -95,6 +100,13 @@ void Transaction::commit()
             q->close();
     if (inTransaction())
         commitHandle();
+}
+
+void Transaction::commitKeepingDatasets()
+{
+    if (!inTransaction())
+        throw Error(QStringLiteral("Transaction is not active"));
+    commitHandle();
 }
 
 void Transaction::endQuietly()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <memory>
@@ -22,12 +23,18 @@ public:
 
     void setDefaultDatabase(Database* database);
     Database* defaultDatabase() const { return database_; }
-    void setParams(const QStringList& params) { params_ = params; }
+    // The parameter block is written here, once, not at every start; an unknown name is
+    // refused here.
+    void setParams(const QStringList& params);
     QStringList params() const { return params_; }
 
     bool inTransaction() const;
     void startTransaction();
     void commit();
+    // Ends the transaction at the server while its datasets stay open on the rows they
+    // fetched (a dataset fetches all its rows when it opens): a list read once holds nothing
+    // at the server afterwards. No after-close hook runs.
+    void commitKeepingDatasets();
 
     // For the layer's own classes.
     struct Handle;
@@ -42,6 +49,7 @@ private:
 
     Database* database_ = nullptr;
     QStringList params_;
+    QByteArray block_; // the parameter block of params_
     std::unique_ptr<Handle> handle_;
     std::vector<Query*> queries_;
 };

@@ -2,12 +2,14 @@
 // value conversions and text that keeps its bytes.
 
 #include "FirebirdFixture.h"
+#include "ServerWatch.h"
 
 #include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -38,6 +40,9 @@ insert into nums values (1, -7, 123456, 9000000000, 1234.56, -12.3, -0.005, 1.5,
   '2024-03-01 13:45:30', '42');
 insert into nums values (2, null, null, null, null, null, null, null, null, null, null, null);
 insert into nums values (3, 0, 0, 0, 0.07, 0, 0, 0, 0, '2024-01-01', '2024-01-01 00:00:00', 'abc');
+create table nul_values (id integer, v varchar(10));
+insert into nul_values values (1, x'410042');
+insert into nul_values values (2, 'AB');
 )";
 
 const QByteArray utf8Script = "create table people (id integer not null, name varchar(40));\n"
@@ -192,6 +197,87 @@ private slots:
             caught = e.message();
         }
         QCOMPARE(caught, message);
+    }
+
+    // Credentials the server must never be sent are refused before any attach. Each row is
+    // first tried on a silent listener that notices any connection; only when nothing reached
+    // it is the same row tried on the real server, whose attachments to the database stay as
+    // many and whose process stays up (a user name past 31 bytes brings the server down).
+    void credentialsRefusedBeforeAnyAttach_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        const QString password = test::firebirdPassword();
+        QTest::newRow("20 non-ASCII characters, 40 bytes")
+            << QString(20, QChar(0xFC)) << password
+            << "The user name is 40 bytes long in UTF-8 (20 characters); the server takes at most 31 bytes";
+        QTest::newRow("32 ASCII characters")
+            << QString(32, QLatin1Char('u')) << password
+            << "The user name is 32 bytes long in UTF-8 (32 characters); the server takes at most 31 bytes";
+        QTest::newRow("seven emoji and four letters, 32 bytes")
+            << QString::fromUtf8("\U0001F642\U0001F642\U0001F642\U0001F642\U0001F642\U0001F642\U0001F642abcd")
+            << password
+            << "The user name is 32 bytes long in UTF-8 (18 characters); the server takes at most 31 bytes";
+        QTest::newRow("a NUL inside the user name")
+            << (QStringLiteral("SYS") + QChar(0) + QStringLiteral("DBA")) << password
+            << "The user name holds a NUL character, which no user name can hold";
+        QTest::newRow("a password of 256 bytes")
+            << test::firebirdUser() << QString(128, QChar(0xE9))
+            << "The password is 256 bytes long in UTF-8; the server takes at most 255 bytes";
+        QTest::newRow("a NUL inside the password")
+            << test::firebirdUser() << (password + QChar(0) + QStringLiteral("x"))
+            << "The password holds a NUL character, which no password can hold";
+    }
+
+    void credentialsRefusedBeforeAnyAttach()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        auto attempt = [&](const QString& database) {
+            fb::Database db;
+            db.setDatabaseName(database);
+            db.setParam(QStringLiteral("user_name"), user);
+            db.setParam(QStringLiteral("password"), password);
+            db.setParam(QStringLiteral("connect_timeout"), QStringLiteral("2"));
+            try {
+                db.open();
+            } catch (const Error& e) {
+                return e.message();
+            }
+            return QStringLiteral("connected");
+        };
+        const test::SilentServer silent;
+        QVERIFY(!silent.database().isEmpty());
+        QCOMPARE(attempt(silent.database()), message);
+        QVERIFY2(!silent.connectionAttempted(), "the credentials were sent");
+
+        const qint64 server = test::firebirdServerPid();
+        QVERIFY(server != 0);
+        const int before = test::attachmentCount(main_);
+        QCOMPARE(attempt(main_), message);
+        QCOMPARE(test::attachmentCount(main_), before);
+        QVERIFY(test::processRunning(server));
+        QCOMPARE(test::firebirdServerPid(), server);
+    }
+
+    // The limits count bytes: the longest names the server takes pass the check.
+    void credentialsAtTheLimitPass_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("31 ASCII characters") << QString(31, QLatin1Char('u')) << QString();
+        QTest::newRow("15 non-ASCII characters and one letter, 31 bytes")
+            << QString(15, QChar(0xFC)) + QLatin1Char('a') << QString();
+        QTest::newRow("a password of 255 bytes") << test::firebirdUser() << QString(127, QChar(0xE9)) + QLatin1Char('x');
+    }
+
+    void credentialsAtTheLimitPass()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QCOMPARE(fb::Database::credentialsProblem(user, password), QString());
     }
 
     void params()
@@ -596,16 +682,41 @@ private slots:
         QCOMPARE(q.recordCount(), 1);
     }
 
+    // A value holding a NUL byte, read from the database, finds its row again as a literal in a
+    // statement's text (a referral value goes so into the report's statements) and as a
+    // parameter.
+    void aNulByteReachesTheServer()
+    {
+        auto db = connect();
+        fb::Transaction t(db.get());
+        fb::Query q;
+        q.setDatabase(db.get());
+        q.setTransaction(&t);
+        q.setSql(QStringLiteral("select v from nul_values where id = 1"));
+        q.open();
+        const QString value = q.field(0).asString();
+        QCOMPARE(value, QString::fromLatin1("A\0B", 3));
+        QCOMPARE(scalar(*db, QStringLiteral("select id from nul_values where v in ('%1')").arg(value)), 1);
+        q.setSql(QStringLiteral("select id from nul_values where v = :v"));
+        q.paramByName(QStringLiteral("v")).setString(value);
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.field(0).asInteger(), 1);
+    }
+
     void transactionParams_data()
     {
         QTest::addColumn<QStringList>("params");
         QTest::addColumn<int>("isolation"); // MON$ISOLATION_MODE
         QTest::addColumn<int>("lockTimeout");
-        QTest::newRow("list transactions: read committed, record version, no wait") << listParams << 2 << 0;
-        QTest::newRow("empty list: the server's default, concurrency and wait") << QStringList{} << 1 << -1;
-        QTest::newRow("consistency, wait") << QStringList{"consistency", "wait"} << 0 << -1;
+        QTest::addColumn<int>("readOnly"); // MON$READ_ONLY
+        QTest::newRow("list transactions: read committed, record version, no wait") << listParams << 2 << 0 << 0;
+        QTest::newRow("read-only list transactions")
+            << QStringList{"read", "read_committed", "rec_version", "nowait"} << 2 << 0 << 1;
+        QTest::newRow("empty list: the server's default, concurrency and wait") << QStringList{} << 1 << -1 << 0;
+        QTest::newRow("consistency, wait") << QStringList{"consistency", "wait"} << 0 << -1 << 0;
         QTest::newRow("read committed without record version")
-            << QStringList{"read_committed", "no_rec_version", "nowait"} << 3 << 0;
+            << QStringList{"read_committed", "no_rec_version", "nowait"} << 3 << 0 << 0;
     }
 
     void transactionParams()
@@ -613,17 +724,58 @@ private slots:
         QFETCH(QStringList, params);
         QFETCH(int, isolation);
         QFETCH(int, lockTimeout);
+        QFETCH(int, readOnly);
         auto db = connect();
         fb::Transaction t(db.get());
         t.setParams(params);
         fb::Query q;
         q.setDatabase(db.get());
         q.setTransaction(&t);
-        q.setSql(QStringLiteral("select mon$isolation_mode, mon$lock_timeout from mon$transactions "
+        q.setSql(QStringLiteral("select mon$isolation_mode, mon$lock_timeout, mon$read_only from mon$transactions "
                                 "where mon$transaction_id = current_transaction"));
         q.open();
         QCOMPARE(q.field(0).asInteger(), qint64(isolation));
         QCOMPARE(q.field(1).asInteger(), qint64(lockTimeout));
+        QCOMPARE(q.field(2).asInteger(), qint64(readOnly));
+    }
+
+    void unknownTransactionParamIsRefusedWhenSet()
+    {
+        fb::Transaction t;
+        try {
+            t.setParams({QStringLiteral("read"), QStringLiteral("snapshot_please")});
+            QFAIL("accepted");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("Unknown transaction parameter \"snapshot_please\""));
+        }
+    }
+
+    // A list read once ends its transaction at the server and keeps its rows; closing it later
+    // runs its hook and commits nothing more.
+    void commitKeepingDatasetsKeepsTheRows()
+    {
+        auto db = connect();
+        fb::Transaction t(db.get());
+        t.setParams(listParams);
+        fb::Query q;
+        q.setDatabase(db.get());
+        q.setTransaction(&t);
+        int closes = 0;
+        q.afterClose = [&](fb::Query&) { ++closes; };
+        q.setSql(QStringLiteral("select id, name from people order by id"));
+        q.open();
+        t.commitKeepingDatasets();
+        QVERIFY(!t.inTransaction());
+        QVERIFY(q.isOpen());
+        QCOMPARE(q.recordCount(), 4);
+        QCOMPARE(q.value(1, QStringLiteral("NAME")).toString(), QStringLiteral("O'Neill"));
+        QCOMPARE(closes, 0);
+        QCOMPARE(scalar(*db, QStringLiteral("select count(*) from mon$transactions where mon$attachment_id = "
+                                            "current_connection and mon$transaction_id <> current_transaction")),
+                 0);
+        q.close();
+        QCOMPARE(closes, 1);
+        QVERIFY(!t.inTransaction());
     }
 
     // A list is opened again and again (each time the connection opens): its statement stays
@@ -672,28 +824,63 @@ private slots:
 
     // Another thread stops the statement in progress; the connection stays usable. The
     // cancel is repeated until the statement has failed, so it cannot miss the start.
-    void cancelOperationFromAnotherThread()
+    // A cancel stops the statement that runs, and every statement after it, without reaching
+    // the server, until it is cleared; then the connection works as before. Before, while and
+    // after a statement runs.
+    void cancelOperation_data()
     {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before a statement: it never starts") << "before";
+        QTest::newRow("while a statement runs, from another thread") << "during";
+        QTest::newRow("after a statement: nothing is sent, the next one is refused") << "after";
+    }
+
+    void cancelOperation()
+    {
+        QFETCH(QString, when);
         fb::Database closed;
         QVERIFY(!closed.cancelOperation());
         auto db = connect();
-        std::atomic<bool> done{false};
-        std::thread canceller([&] {
-            while (!done) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                if (!done)
-                    db->cancelOperation();
+        const QString slow = QStringLiteral("select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, "
+                                            "rdb$fields d");
+        auto failure = [&](const QString& sql) {
+            try {
+                scalar(*db, sql);
+            } catch (const Error& e) {
+                return e.message();
             }
-        });
+            return QStringLiteral("ran to the end");
+        };
         QString message;
-        try {
-            scalar(*db, QStringLiteral("select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d"));
-        } catch (const Error& e) {
-            message = e.message();
+        if (when == QLatin1String("before")) {
+            QVERIFY(db->cancelOperation());
+            message = failure(slow);
+        } else if (when == QLatin1String("during")) {
+            // Asked as the progress window's tick asks: again and again while the statement
+            // runs; the connection sends a request at most once a second.
+            std::atomic<bool> ended{false};
+            std::thread canceller([&] {
+                while (!ended) {
+                    if (db->statementRunning())
+                        db->cancelOperation();
+                    std::this_thread::yield();
+                }
+            });
+            const auto stop = qScopeGuard([&] {
+                ended = true;
+                canceller.join();
+            });
+            message = failure(slow);
+        } else {
+            QCOMPARE(scalar(*db, QStringLiteral("select 2 from rdb$database")), 2);
+            QVERIFY(db->cancelOperation());
+            message = failure(QStringLiteral("select 3 from rdb$database"));
         }
-        done = true;
-        canceller.join();
         QVERIFY2(message.contains(QStringLiteral("cancelled")), qPrintable(message));
+        QVERIFY(db->cancelRequested());
+        db->clearCancel();
+        QVERIFY(!db->cancelRequested());
+        QCOMPARE(scalar(*db, QStringLiteral("select 1 from rdb$database")), 1);
         QCOMPARE(scalar(*db, QStringLiteral("select 1 from rdb$database")), 1);
     }
 
