@@ -231,6 +231,43 @@ private slots:
         w.close();
     }
 
+    // "(none)" ticked counts the patients without a referral value, ticked by All as by hand.
+    // Counted by hand in the fixture for the quarter, North Care and South Mutual: patient 1004
+    // (no referral value) has treatments 10 (40.00) and 20 (66.00).
+    void noneTickedCountsThePatientsWithoutAReferral()
+    {
+        test::FakeSeams fakes(QDate(2024, 6, 1));
+        TfrmMain w;
+        connect(w);
+        setTick(w.Ins, QStringLiteral("Comnumber"), 23, true);
+        setTick(w.Ins, QStringLiteral("Comnumber"), 24, true);
+        w.nextClick();
+        QTest::mouseClick(w.GPTools->allButton(), Qt::LeftButton);
+        w.nextClick();
+        int none = -1;
+        for (int r = 0; r < w.ConsGrid->recordCount(); ++r)
+            if (w.ConsGrid->value(r, QStringLiteral("Referral")).isNull())
+                none = r;
+        QVERIFY(none >= 0);
+        w.ConsGrid->model()->setTick(none, w.ConsGrid->model()->columnCount() - 1, true);
+        w.nextClick();
+        w.StartDate->setDate(QDate(2024, 1, 1));
+        w.Enddate->setDate(QDate(2024, 3, 31));
+
+        const QMap<QString, QString> texts = report(w);
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+        QVERIFY(fakes.messages.informations.isEmpty());
+        // All on the GP page ticks every value, "(none)" and "(blank)" with them: every treatment
+        // of the two companies is a GP one.
+        QCOMPARE(texts.value(QStringLiteral("QRDBText4")), texts.value(QStringLiteral("QRDBText1")));
+        QCOMPARE(texts.value(QStringLiteral("QRDBText5")), texts.value(QStringLiteral("QRDBText2")));
+        QCOMPARE(texts.value(QStringLiteral("QRDBText7")), QStringLiteral("2"));
+        QCOMPARE(texts.value(QStringLiteral("QRDBText8")), QStringLiteral("1"));
+        QVERIFY2(texts.value(QStringLiteral("QRDBText9")).contains(QStringLiteral("106.00")),
+                 qPrintable(texts.value(QStringLiteral("QRDBText9"))));
+        w.close();
+    }
+
     // The login through both dialogs, as the user goes through it.
     void login_data()
     {
