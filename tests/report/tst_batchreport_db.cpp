@@ -14,6 +14,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -153,6 +158,83 @@ Snapshot snapshot(const QString& folder)
     }
     return entries;
 }
+
+// Stands between the program and the server and, once frozen, passes nothing more either way
+// while keeping both connections open: a server that stops answering mid-statement.
+class FreezingProxy {
+public:
+    FreezingProxy() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(listener_, 4) == 0
+            && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FreezingProxy()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    QString database(const QString& path) const { return QStringLiteral("127.0.0.1/%1:%2").arg(port_).arg(path); }
+    void freeze() { frozen_ = true; }
+
+private:
+    void run()
+    {
+        int client = -1, server = -1;
+        char buffer[65536];
+        while (!stop_) {
+            if (client < 0) {
+                pollfd waiting{listener_, POLLIN, 0};
+                if (::poll(&waiting, 1, 100) == 1) {
+                    client = ::accept(listener_, nullptr, nullptr);
+                    server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    sockaddr_in address{};
+                    address.sin_family = AF_INET;
+                    address.sin_port = htons(3050);
+                    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                }
+                continue;
+            }
+            pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (frozen_ || ::poll(ends, 2, 100) <= 0) {
+                if (frozen_)
+                    ::poll(nullptr, 0, 100);
+                continue;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (!(ends[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                const ssize_t n = ::read(ends[i].fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    stop_ = true;
+                    break;
+                }
+                for (ssize_t done = 0; done < n;) {
+                    const ssize_t w = ::write(ends[1 - i].fd, buffer + done, size_t(n - done));
+                    if (w <= 0)
+                        break;
+                    done += w;
+                }
+            }
+        }
+        if (client >= 0)
+            ::close(client);
+        if (server >= 0)
+            ::close(server);
+    }
+
+    int listener_;
+    int port_ = 0;
+    std::atomic<bool> stop_{false}, frozen_{false};
+    std::thread thread_;
+};
 
 // Reads a FIFO to its end on a thread of its own, as a consumer of the report would.
 class FifoReader {
@@ -635,6 +717,38 @@ private slots:
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         const QByteArray err = app.readAllStandardError();
         QVERIFY2(app.exitCode() == 1 && err.contains("The server did not finish a statement within 2 seconds "
+                                                     "(--statement-timeout)"),
+                 err.constData());
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A server that stops answering in the middle of a statement: --statement-timeout asks it to
+    // stop, and when not even that is answered, cuts the connection; the run ends with exit
+    // status 1 and the reason.
+    void statementTimeoutGivesUpASilentServer()
+    {
+        QTemporaryDir work;
+        const QString json = work.filePath(QStringLiteral("report.json"));
+        const QString slow = slowDatabase();
+        const QString path = slow.mid(slow.indexOf(QLatin1Char(':')) + 1);
+        FreezingProxy proxy;
+        QProcess app;
+        app.setProcessEnvironment(batchEnvironment(test::firebirdPassword()));
+        app.start(QStringLiteral(QUORVEL_APP),
+                  {"--database", proxy.database(path), "--from", "2024-01-01", "--to", "2024-03-31", "--company", "1",
+                   "--gp-referral", "GP", "--consultant-referral", "GP", "--json", json, "--statement-timeout", "4"});
+        QVERIFY(app.waitForStarted());
+        // Frozen once the server works on the report's statement.
+        const QString running = QStringLiteral("set list on;\nselect count(*) as busy from mon$statements "
+                                               "where mon$state = 1 and mon$attachment_id <> current_connection;\n");
+        while (app.state() == QProcess::Running
+               && !QString::fromLatin1(test::isql({slow}, running.toLatin1())).contains(QRegularExpression(QStringLiteral("BUSY\\s+[1-9]"))))
+            app.waitForFinished(50);
+        proxy.freeze();
+        QVERIFY(app.waitForFinished(60000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        const QByteArray err = app.readAllStandardError();
+        QVERIFY2(app.exitCode() == 1 && err.contains("The server did not finish a statement within 4 seconds "
                                                      "(--statement-timeout)"),
                  err.constData());
         QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList());

@@ -12,6 +12,7 @@
 #include "report/StatisticsStatements.h"
 #include "report/TfrmReport.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -276,7 +277,7 @@ private slots:
         QFETCH(QString, moment);
         // Never ends uncancelled: the cancel alone lets the run finish.
         const QString endless = QStringLiteral("select count(*) as num from rdb$fields a, rdb$fields b, rdb$fields c, "
-                                               "rdb$fields d where 0 = :date1 - :date2");
+                                               "rdb$fields d where cast(:date1 as timestamp) <= cast(:date2 as timestamp)");
         const QString texts[] = {statements::company(text(tiny::companyInList)),
                                  statements::referral(text(tiny::companyInList), text(tiny::gpInList)),
                                  statements::referral(text(tiny::companyInList), text(tiny::consultantInList)),
@@ -304,22 +305,29 @@ private slots:
                                      runner.cancel();
                              }});
         }
+        std::atomic<bool> runEnded{false};
         std::thread canceller;
         if (moment == QLatin1String("during"))
             canceller = std::thread([&] {
-                while (!endlessStarting || !db_.statementRunning())
+                while (!runEnded && (!endlessStarting || !db_.statementRunning()))
                     std::this_thread::yield();
-                runner.cancel();
+                if (!runEnded)
+                    runner.cancel();
             });
-        bool cancelled = false;
+        const auto joined = qScopeGuard([&] {
+            runEnded = true;
+            if (canceller.joinable())
+                canceller.join();
+        });
+        QString cancelled = QStringLiteral("ran to the end");
         try {
             runner.run(steps);
         } catch (const RunCancelled&) {
-            cancelled = true;
+            cancelled = QStringLiteral("cancelled");
+        } catch (const Error& e) {
+            cancelled = e.message();
         }
-        if (canceller.joinable())
-            canceller.join();
-        QVERIFY(cancelled);
+        QCOMPARE(cancelled, QStringLiteral("cancelled"));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(queries[size_t(i)]->isOpen(), i < step || (i == step && moment == QLatin1String("after")));
         for (auto& t : transactions)
