@@ -12,6 +12,7 @@
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
+#include "report/PracticeSchema.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -167,6 +168,15 @@ LoginOutcome TfrmMain::attemptLogin(const QString& server, const QString& databa
             return {LoginOutcome::Connected, {}, {}};
         }
         return outcomeOf(e);
+    }
+    // A database whose columns differ from what the report reads (a treatment date kept as text,
+    // a company name as a BLOB) would give a report of zeros: it is refused before any report.
+    try {
+        checkPracticeSchema(*DB);
+    } catch (const Error& e) {
+        DB->close();
+        return {LoginOutcome::Unreachable,
+                e.message() + QLatin1Char('.'), ConnServer + QLatin1Char(':') + ConnDatabase};
     }
     return {LoginOutcome::Connected, {}, {}};
 }

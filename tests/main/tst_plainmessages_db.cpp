@@ -4,6 +4,7 @@
 // name the server cannot take, the connection ended by the server under an open window, a
 // termination signal, and a settings file the program cannot read.
 #include "FakeSeams.h"
+#include "FirebirdFixture.h"
 #include "TestSupport.h"
 #include "Waiting.h"
 #include "WizardSupport.h"
@@ -13,6 +14,7 @@
 #include "platform/app/DatePicker.h"
 #include "platform/app/PageControl.h"
 #include "platform/app/TickGrid.h"
+#include "platform/app/TickTools.h"
 #include "platform/app/TreeView.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
@@ -266,6 +268,33 @@ private slots:
         QVERIFY2(texts.value(QStringLiteral("QRDBText9")).contains(QStringLiteral("106.00")),
                  qPrintable(texts.value(QStringLiteral("QRDBText9"))));
         w.close();
+    }
+
+    // A database whose treatment date is text would give a report of zeros: the login is refused
+    // naming the table and the column, and Log in... is offered.
+    void aDatabaseOfOtherColumnsIsRefused()
+    {
+        const QString odd = test::makeScriptDatabase(
+            QStringLiteral("wizard-odd-schema.fdb"), "NONE",
+            "create table healthco (comnumber integer not null, name varchar(40));\n"
+            "create table pattreat (accnumber integer, charge numeric(15,2), ishealthtreat char(1), dat_ varchar(20));\n"
+            "create table patper (accnumber integer, comnumber integer, referral varchar(40));\n"
+            "insert into healthco (comnumber, name) values (1, 'Odd Mutual');\n");
+        test::FakeSeams fakes(QDate(2024, 6, 1));
+        TfrmMain w;
+        w.FirstActivate = false;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const qsizetype colon = odd.indexOf(QLatin1Char(':'));
+        w.Connect(odd.left(colon), odd.mid(colon + 1), test::firebirdUser(), test::firebirdPassword());
+        QCOMPARE(fakes.messages.informations,
+                 QStringList{QStringLiteral("The practice database's column PATTREAT.DAT_ is VARCHAR(20), where the "
+                                            "report needs a date or a timestamp: this is not the database of a "
+                                            "practice the report knows.")});
+        QVERIFY(!w.DB->connected());
+        QVERIFY(w.sbLogin && w.sbLogin->isVisibleTo(&w));
+        w.close();
+        QVERIFY(fakes.messages.errors.isEmpty());
     }
 
     // The login through both dialogs, as the user goes through it.
