@@ -29,12 +29,6 @@ bool anyTicked(const TickGrid& grid)
     return false;
 }
 
-// A company the database keeps without a name is named by its number, as the batch report does.
-QString companyName(const QVariant& name, qint32 number)
-{
-    return name.isNull() ? QStringLiteral("Company %1").arg(number) : criteria::textOf(name);
-}
-
 // A record counts when its tick is true: null (never touched) and false do not.
 void gatherReferrals(const TickGrid& grid, QStringList& into)
 {
@@ -119,7 +113,7 @@ void TfrmMain::cxButton1Click()
         if (!Ins->isTicked(r))
             continue;
         CompanyNumbers->append(companies.value(r, number).toInt());
-        selection.companyNames << companyName(companies.value(r, name), CompanyNumbers->last());
+        selection.companyNames << criteria::companyName(companies.value(r, name), CompanyNumbers->last());
     }
     gatherReferrals(*GPGrid, *GPReferrals);
     gatherReferrals(*ConsGrid, *ConsultantReferrals);

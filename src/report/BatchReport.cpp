@@ -281,12 +281,7 @@ QStringList companyNames(fb::Database& db, const QList<qint32>& companies)
         query.open();
         if (query.eof())
             throw Error(QStringLiteral("There is no insurance company numbered %1").arg(number));
-        const QVariant name = query.fieldByName(QStringLiteral("NAME")).value();
-        if (name.isNull())
-            throw Error(QStringLiteral("The insurance company numbered %1 has no name in the database: give it a "
-                                       "name in the practice-management product, or leave it out")
-                            .arg(number));
-        names << criteria::textOf(name);
+        names << criteria::companyName(query.fieldByName(QStringLiteral("NAME")).value(), number);
     }
     query.close();
     if (transaction.inTransaction())

@@ -40,6 +40,11 @@ QString namesText(const QStringList& names)
     return text;
 }
 
+QString companyName(const QVariant& name, qint32 number)
+{
+    return name.isNull() ? QStringLiteral("Company %1").arg(number) : name.toString();
+}
+
 QString textOf(const QVariant& value)
 {
     if (value.isNull())

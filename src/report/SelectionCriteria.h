@@ -22,6 +22,10 @@ QStringList referralEntries(const QStringList& values);
 // one included; empty for no names.
 QString namesText(const QStringList& names);
 
+// A company's name for the report; one the database keeps without a name is named by its number
+// ("Company 22"), in the wizard and the batch report alike.
+QString companyName(const QVariant& name, qint32 number);
+
 // A grid value read as text. A null value cannot be: it raises the conversion message
 // the user sees ("Could not convert variant of type (Null) into type (String)").
 QString textOf(const QVariant& value);

@@ -499,8 +499,8 @@ private slots:
             plain, 2, "--user: The user name is 40 bytes long in UTF-8 (40 characters); the server takes at most 31");
         row("--database without a server", QStringList{"--database", "/var/lib/x.fdb"} + period.mid(2) + picks + json,
             plain, 2, "give SERVER:PATH, for example localhost:");
-        row("a company without a name", base + QStringList{"--company", "22"} + json, plain, 1,
-            "The insurance company numbered 22 has no name");
+        row("a company without a name is named by its number", base + QStringList{"--company", "22"} + json, plain, 0,
+            "Report specific details for South Mutual North Care Company 22 .", {"report.json"});
         row("no such company", base + QStringList{"--company", "77"} + json, plain, 1,
             "There is no insurance company numbered 77");
         row("unknown option", base + QStringList{"--colour"} + json, plain, 2, "colour");
