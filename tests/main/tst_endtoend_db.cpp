@@ -1,6 +1,7 @@
 // From ticks to report: log in through the settings file and both dialogs, tick companies and
 // referral values, choose the period, press Report and read the preview's pages.
 #include "FakeSeams.h"
+#include "PrintedFigures.h"
 #include "TestSupport.h"
 #include "Waiting.h"
 #include "WizardSupport.h"
@@ -114,19 +115,15 @@ private slots:
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
         QCOMPARE(first.value(QStringLiteral("QRLabel10")), QStringLiteral("Quorvel Report for Insurance Activity"));
         QVERIFY(first.value(QStringLiteral("QRLabel11")).startsWith(QStringLiteral("Period: ")));
-        QVERIFY(first.value(QStringLiteral("QRLabel12"))
-                    .startsWith(QStringLiteral("During this period, this clinic performed a total of 16 treatments.")));
+        QVERIFY2(first.value(QStringLiteral("QRLabel12")).startsWith(test::practiceSentenceStart(fixtures::tiny::quarter)),
+                 qPrintable(first.value(QStringLiteral("QRLabel12"))));
         QVERIFY(first.value(QStringLiteral("QRLabel12")).endsWith(QStringLiteral("75.00 %")));
         QVERIFY2(first.value(QStringLiteral("QRLabel13"))
                      .startsWith(QStringLiteral("Report specific details for North Care South Mutual . This selection "
                                                 "represents")),
                  qPrintable(first.value(QStringLiteral("QRLabel13"))));
-        const std::pair<const char*, const char*> figures[] = {
-            {"QRDBText1", "9"}, {"QRDBText2", "6"}, {"QRDBText4", "4"},       {"QRDBText5", "3"},
-            {"QRDBText7", "3"}, {"QRDBText8", "2"}, {"QRLabel15", "    1.50"}, {"QRLabel17", "    1.33"},
-            {"QRLabel19", "    1.50"}};
-        for (auto [element, text] : figures)
-            QCOMPARE(first.value(QString::fromLatin1(element)), QString::fromLatin1(text));
+        for (auto [element, text] : test::printedFigures(fixtures::tiny::quarter).asKeyValueRange())
+            QCOMPARE(first.value(element), text);
         QCOMPARE(*w.CompanyNumbers, (QList<qint32>{24, 23})); // record order, not the grid's sort
         QCOMPARE(w.GPReferrals->size(), 3);
         QVERIFY(!fakes.cursor.hourglass);
