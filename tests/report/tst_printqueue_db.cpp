@@ -23,7 +23,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QThread>
 #include <QtTest>
 
 using namespace quorvel;
@@ -70,18 +69,19 @@ QStringList pdfFiles()
 QStringList printedSince(const QStringList& before, int expected)
 {
     QStringList files;
-    for (int tries = 0; tries < 600; ++tries) {
-        const bool busy = !test::toolOutput(QStringLiteral("lpstat"), {QStringLiteral("-o"), queueName})
-                               .trimmed()
-                               .isEmpty();
-        files.clear();
-        for (const QString& file : pdfFiles())
-            if (!before.contains(file) && QFileInfo(file).size() > 0)
-                files << file;
-        if (!busy && files.size() >= expected)
-            break;
-        QThread::msleep(100);
-    }
+    // Unsettled at the deadline: the caller's checks of the files say what is missing.
+    [[maybe_unused]] const bool settled = QTest::qWaitFor(
+        [&] {
+            const bool busy = !test::toolOutput(QStringLiteral("lpstat"), {QStringLiteral("-o"), queueName})
+                                   .trimmed()
+                                   .isEmpty();
+            files.clear();
+            for (const QString& file : pdfFiles())
+                if (!before.contains(file) && QFileInfo(file).size() > 0)
+                    files << file;
+            return !busy && files.size() >= expected;
+        },
+        60000);
     return files;
 }
 
