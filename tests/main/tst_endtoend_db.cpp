@@ -200,10 +200,13 @@ private slots:
         }));
 
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
-        QVERIFY2(shownBefore.contains(QStringLiteral("$661.75")), qPrintable(shownBefore));
+        // The companies' sum of the fixture's quarter, then a hundred more.
+        const std::int64_t subtotal = *fixtures::tiny::quarter.company.subtotalCents;
+        QVERIFY2(shownBefore.contains(test::dollars(subtotal)), qPrintable(shownBefore));
         QCOMPARE(shownAfter, shownBefore);
         const QString text = test::pdfText(pdf);
-        QVERIFY2(text.contains(QStringLiteral("$761.75")) && !text.contains(QStringLiteral("$661.75")), qPrintable(text));
+        QVERIFY2(text.contains(test::dollars(subtotal + 100'00)) && !text.contains(test::dollars(subtotal)),
+                 qPrintable(text));
         w.close();
     }
 };

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QString>
 
+#include <cstdint>
+
 namespace quorvel::test {
 
 // The page's figures by element name: for the companies, the GP referrals and the consultant
@@ -29,6 +31,13 @@ inline QMap<QString, QString> printedFigures(const fixtures::tiny::PeriodFigures
         {QStringLiteral("QRDBText8"), QString::number(figures.consultant.numAccounts)},
         {QStringLiteral("QRLabel19"), perPatient(figures.consultant)},
     };
+}
+
+// An amount as the report writes it in the C locale's currency: "$661.75" (amounts under a
+// thousand: no group separator).
+inline QString dollars(std::int64_t cents)
+{
+    return QStringLiteral("$%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
 // The opening of the practice's sentence (element QRLabel12) for a period.
