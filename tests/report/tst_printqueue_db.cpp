@@ -2,6 +2,7 @@
 // CUPS PDF driver): the printed file holds the preview's figures, and the printer setup's
 // page range holds for the following prints of the same preview.
 #include "FakeSeams.h"
+#include "PrintedFigures.h"
 #include "TestSupport.h"
 #include "Waiting.h"
 #include "WizardSupport.h"
@@ -119,8 +120,9 @@ class PrintQueueTest : public QObject {
         holder.GPInList = text(tiny::gpInList);
         holder.ConsultantInList = text(tiny::consultantInList);
         holder.CompanyNames = text(tiny::companyNames);
-        holder.PeriodStart = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
-        holder.PeriodEnd = QDateTime(QDate(2024, 3, 31), QTime(0, 0));
+        const tiny::Date start = tiny::quarter.start, end = tiny::quarter.end;
+        holder.PeriodStart = QDateTime(QDate(start.year, start.month, start.day), QTime(0, 0));
+        holder.PeriodEnd = QDateTime(QDate(end.year, end.month, end.day), QTime(0, 0));
     }
 
 private slots:
@@ -158,7 +160,7 @@ private slots:
         });
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join(u'\n')));
         QCOMPARE(shown.size(), 10);
-        QVERIFY(shown.contains(QStringLiteral("$661.75")));
+        QVERIFY(shown.contains(test::dollars(*tiny::quarter.company.subtotalCents)));
 
         const QStringList printed = printedSince(before, 1);
         const auto tidy = qScopeGuard([&] { removeAll(printed); });
