@@ -1,6 +1,7 @@
 // From ticks to report: log in through the settings file and both dialogs, tick companies and
 // referral values, choose the period, press Report and read the preview's pages.
 #include "FakeSeams.h"
+#include "PrintedFigures.h"
 #include "TestSupport.h"
 #include "Waiting.h"
 #include "WizardSupport.h"
@@ -114,34 +115,29 @@ private slots:
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
         QCOMPARE(first.value(QStringLiteral("QRLabel10")), QStringLiteral("Quorvel Report for Insurance Activity"));
         QVERIFY(first.value(QStringLiteral("QRLabel11")).startsWith(QStringLiteral("Period: ")));
-        QVERIFY(first.value(QStringLiteral("QRLabel12"))
-                    .startsWith(QStringLiteral("During this period, this clinic performed a total of 16 treatments.")));
+        QVERIFY2(first.value(QStringLiteral("QRLabel12")).startsWith(test::practiceSentenceStart(fixtures::tiny::quarter)),
+                 qPrintable(first.value(QStringLiteral("QRLabel12"))));
         QVERIFY(first.value(QStringLiteral("QRLabel12")).endsWith(QStringLiteral("75.00 %")));
+        // The companies named in the list's order, not in the grid's sort.
+        const QString companyNames = QString::fromLatin1(fixtures::tiny::companyNames);
         QVERIFY2(first.value(QStringLiteral("QRLabel13"))
-                     .startsWith(QStringLiteral("Report specific details for North Care South Mutual . This selection "
-                                                "represents")),
+                     .startsWith(QStringLiteral("Report specific details for %1. This selection represents")
+                                     .arg(companyNames)),
                  qPrintable(first.value(QStringLiteral("QRLabel13"))));
-        const std::pair<const char*, const char*> figures[] = {
-            {"QRDBText1", "9"}, {"QRDBText2", "6"}, {"QRDBText4", "4"},       {"QRDBText5", "3"},
-            {"QRDBText7", "3"}, {"QRDBText8", "2"}, {"QRLabel15", "    1.50"}, {"QRLabel17", "    1.33"},
-            {"QRLabel19", "    1.50"}};
-        for (auto [element, text] : figures)
-            QCOMPARE(first.value(QString::fromLatin1(element)), QString::fromLatin1(text));
-        QCOMPARE(*w.CompanyNumbers, (QList<qint32>{24, 23})); // record order, not the grid's sort
-        QCOMPARE(w.GPReferrals->size(), 3);
+        for (auto [element, text] : test::printedFigures(fixtures::tiny::quarter).asKeyValueRange())
+            QCOMPARE(first.value(element), text);
         QVERIFY(!fakes.cursor.hourglass);
         QCOMPARE(w.cxPageControl1->activePageIndex(), 3);
 
         // Report again: the same texts, nothing doubled.
         QCOMPARE(report(w), first);
-        QCOMPARE(w.CompanyNumbers->size(), 2);
 
         // A ticked company without a name is named by its number.
         w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 22), 2);
         const QMap<QString, QString> nameless = report(w);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
         QVERIFY2(nameless.value(QStringLiteral("QRLabel13"))
-                     .startsWith(QStringLiteral("Report specific details for Company 22 North Care South Mutual .")),
+                     .startsWith(QStringLiteral("Report specific details for Company 22 %1.").arg(companyNames)),
                  qPrintable(nameless.value(QStringLiteral("QRLabel13"))));
 
         // Nothing ticked: no statement is sent; a plain message names the page, which is shown
@@ -204,10 +200,13 @@ private slots:
         }));
 
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
-        QVERIFY2(shownBefore.contains(QStringLiteral("$661.75")), qPrintable(shownBefore));
+        // The companies' sum of the fixture's quarter, then a hundred more.
+        const std::int64_t subtotal = *fixtures::tiny::quarter.company.subtotalCents;
+        QVERIFY2(shownBefore.contains(test::dollars(subtotal)), qPrintable(shownBefore));
         QCOMPARE(shownAfter, shownBefore);
         const QString text = test::pdfText(pdf);
-        QVERIFY2(text.contains(QStringLiteral("$761.75")) && !text.contains(QStringLiteral("$661.75")), qPrintable(text));
+        QVERIFY2(text.contains(test::dollars(subtotal + 100'00)) && !text.contains(test::dollars(subtotal)),
+                 qPrintable(text));
         w.close();
     }
 };

@@ -6,6 +6,7 @@
 #include "Waiting.h"
 #include "WizardSupport.h"
 #include "details/TfrmDetails.h"
+#include "fixtures/TinyPractice.h"
 #include "login/TfrmLogIn.h"
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"
@@ -22,9 +23,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 using namespace quorvel;
+namespace tiny = fixtures::tiny;
 
 namespace {
 
@@ -62,6 +66,75 @@ void tickRows(const QList<int>& rows)
         at = row;
         press(Qt::Key_Space);
     }
+}
+
+// The place of a value in a list as the server returns it (and the grid shows it, from the top).
+int placeOf(int comNumber)
+{
+    const auto at = std::find_if(tiny::companyList.begin(), tiny::companyList.end(),
+                                 [&](const tiny::CompanyListRow& row) { return row.comNumber == comNumber; });
+    return int(at - tiny::companyList.begin());
+}
+int placeOf(std::string_view referral)
+{
+    const auto at = std::find_if(tiny::referralList.begin(), tiny::referralList.end(),
+                                 [&](const char* row) { return row && referral == row; });
+    return int(at - tiny::referralList.begin());
+}
+
+// What the walk ticks, as the fixture names it.
+const std::set<int> companies{24, 23};
+const std::set<std::string_view> gps{"Dr Patel"};
+const std::set<std::string_view> consultants{"Mr Hughes (Ortho)", "Ms Khan (Derm)"};
+
+// One page of ticks: its grid, how many Tabs at most reach its list, the places to tick.
+struct TickPage {
+    TickGrid* TfrmMain::*grid;
+    int tabsToList;
+    QList<int> places;
+};
+
+QList<int> placesOf(const auto& values)
+{
+    QList<int> places;
+    for (const auto& value : values)
+        places.append(placeOf(value));
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+// The treatments and patients a selection counts, worked out from the fixture's rows: the
+// insurance treatments in the period of the patients of a company whom `chosen` takes.
+struct Counted {
+    int treatments = 0;
+    int patients = 0;
+};
+
+bool within(const tiny::Date& d, QDate start, QDate end)
+{
+    const QDate date(d.year, d.month, d.day);
+    return date >= start && date <= end;
+}
+
+Counted counted(QDate start, QDate end, const std::function<bool(const tiny::Patient&)>& chosen)
+{
+    Counted c;
+    std::set<int> accounts;
+    for (const tiny::Treatment& t : tiny::treatments) {
+        const auto patient = std::find_if(tiny::patients.begin(), tiny::patients.end(),
+                                          [&](const tiny::Patient& p) { return p.accNumber == t.accNumber; });
+        if (t.isHealthTreat == '1' && within(t.date, start, end) && patient->comNumber && chosen(*patient)) {
+            ++c.treatments;
+            accounts.insert(t.accNumber);
+        }
+    }
+    c.patients = int(accounts.size());
+    return c;
+}
+
+bool referredBy(const tiny::Patient& p, const std::set<std::string_view>& referrals)
+{
+    return p.referral && referrals.count(p.referral);
 }
 
 } // namespace
@@ -134,30 +207,21 @@ private slots:
         w.activateWindow(); // what a window manager does when the dialogs close; offscreen has none
         QVERIFY(QTest::qWaitForWindowActive(&w));
 
-        // Page 1, companies by name: (none), Avalon Health, Beacon Assurance, North Care 24,
-        // South Mutual 23. Tab passes the filter box and the tick tools to the list; the list is one
-        // Tab stop; the next one is Next.
-        QVERIFY(tabTo(w.Ins->view(), 6));
-        tickRows({3, 4});
-        press(Qt::Key_Tab);
-        QCOMPARE(focused(), w.next);
-        press(Qt::Key_Space);
-        QCOMPARE(w.cxPageControl1->activePageIndex(), 1);
-
-        // Page 2, referral values: (none), (blank), Dr Müller, Dr O'Neill, Dr Patel, ...
-        QVERIFY(tabTo(w.GPGrid->view(), 7));
-        tickRows({4});
-        press(Qt::Key_Tab);
-        QCOMPARE(focused(), w.next);
-        press(Qt::Key_Space);
-        QCOMPARE(w.cxPageControl1->activePageIndex(), 2);
-
-        // Page 3: ..., Dr Patel, Mr Hughes (Ortho), Ms Khan (Derm), Self.
-        QVERIFY(tabTo(w.ConsGrid->view(), 7));
-        tickRows({5, 6});
-        press(Qt::Key_Tab);
-        QCOMPARE(focused(), w.next);
-        press(Qt::Key_Space);
+        // Pages 1 to 3: Tab passes the filter box and the tick tools to the list; the list is one
+        // Tab stop; the next one is Next. The lists show the values in the server's order.
+        const TickPage pages[] = {
+            {&TfrmMain::Ins, 6, placesOf(companies)},
+            {&TfrmMain::GPGrid, 7, placesOf(gps)},
+            {&TfrmMain::ConsGrid, 7, placesOf(consultants)},
+        };
+        for (int page = 0; page < 3; ++page) {
+            QCOMPARE(w.cxPageControl1->activePageIndex(), page);
+            QVERIFY(tabTo((w.*pages[page].grid)->view(), pages[page].tabsToList));
+            tickRows(pages[page].places);
+            press(Qt::Key_Tab);
+            QCOMPARE(focused(), w.next);
+            press(Qt::Key_Space);
+        }
         QCOMPARE(w.cxPageControl1->activePageIndex(), 3);
 
         // Page 4: past the period's presets, the period typed as the format writes it, Tab from
@@ -186,20 +250,29 @@ private slots:
         QVERIFY(closedByEscape);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
 
-        // The figures of the typed period: the whole of 2024 (treatments on 31 December 2023
-        // and 1 April 2024 tell it from the first quarter and from the default period).
-        QCOMPARE(*w.CompanyNumbers, (QList<qint32>{24, 23}));
-        QCOMPARE(*w.GPReferrals, QStringList{QStringLiteral("Dr Patel")});
-        QCOMPARE(*w.ConsultantReferrals,
-                 (QStringList{QStringLiteral("Mr Hughes (Ortho)"), QStringLiteral("Ms Khan (Derm)")}));
+        // The figures of the typed period, worked out from the fixture's rows: the whole of 2024
+        // (treatments on 31 December 2023 and 1 April 2024 tell it from the first quarter and
+        // from the default period).
         const QString period = texts.value(QStringLiteral("QRLabel11"));
         QVERIFY2(period.contains(formatShortDate(start, regional)) && period.contains(formatShortDate(end, regional)),
                  qPrintable(period));
+        const auto inPeriod = std::count_if(tiny::treatments.begin(), tiny::treatments.end(),
+                                            [&](const tiny::Treatment& t) { return within(t.date, start, end); });
         QVERIFY2(texts.value(QStringLiteral("QRLabel12"))
-                     .startsWith(QStringLiteral("During this period, this clinic performed a total of 18 treatments.")),
+                     .startsWith(QStringLiteral("During this period, this clinic performed a total of %1 treatments.")
+                                     .arg(inPeriod)),
                  qPrintable(texts.value(QStringLiteral("QRLabel12"))));
-        QCOMPARE(texts.value(QStringLiteral("QRDBText1")), QStringLiteral("10")); // treatments of 23 and 24
-        QCOMPARE(texts.value(QStringLiteral("QRDBText2")), QStringLiteral("6"));  // their patients
+        const Counted byCompany =
+            counted(start, end, [](const tiny::Patient& p) { return companies.count(*p.comNumber) > 0; });
+        const Counted byGp = counted(start, end, [](const tiny::Patient& p) { return referredBy(p, gps); });
+        const Counted byConsultant =
+            counted(start, end, [](const tiny::Patient& p) { return referredBy(p, consultants); });
+        const std::pair<const char*, int> figures[] = {
+            {"QRDBText1", byCompany.treatments}, {"QRDBText2", byCompany.patients},
+            {"QRDBText4", byGp.treatments},      {"QRDBText5", byGp.patients},
+            {"QRDBText7", byConsultant.treatments}, {"QRDBText8", byConsultant.patients}};
+        for (auto [element, figure] : figures)
+            QCOMPARE(texts.value(QString::fromLatin1(element)), QString::number(figure));
         w.close();
     }
 };

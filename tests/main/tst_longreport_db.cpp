@@ -3,9 +3,11 @@
 // is a view here that takes the server many seconds while SLOW_SCAN says so, and answers at
 // once otherwise, so the same database gives a long run to cancel and a quick one to check.
 #include "FakeSeams.h"
+#include "PrintedFigures.h"
 #include "TestSupport.h"
 #include "Waiting.h"
 #include "WizardSupport.h"
+#include "fixtures/TinyPractice.h"
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/PageControl.h"
@@ -14,7 +16,6 @@
 #include "platform/reporting/PreviewWindow.h"
 #include "report/StatementRunner.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPrinter>
 #include <QPrintPreviewWidget>
@@ -25,6 +26,7 @@
 
 using namespace quorvel;
 using test::recordOf;
+namespace tiny = fixtures::tiny;
 
 namespace {
 
@@ -52,6 +54,10 @@ ProgressWindow* progressWindow()
     return nullptr;
 }
 
+// Far below how long the slow statement runs by itself, far above how long a loaded machine
+// takes to show a window or drop a cancelled statement.
+constexpr int slowStatementDeadline = 20000;
+
 } // namespace
 
 class LongReportTest : public QObject {
@@ -73,8 +79,8 @@ class LongReportTest : public QObject {
         return at < 0 ? -1 : out.mid(at + 8).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
     }
 
-    // Shows the wizard, logs in, ticks two companies, three GPs and two consultants, the first quarter of 2024,
-    // and goes to the last page, where Report is.
+    // Shows the wizard, logs in, ticks the fixture's selection (two companies, three GPs and two
+    // consultants) and its quarter, and goes to the last page, where Report is.
     void prepare(TfrmMain& w)
     {
         w.FirstActivate = false; // logged in here, not through the chooser
@@ -82,12 +88,13 @@ class LongReportTest : public QObject {
         w.Connect(QStringLiteral("LOCALHOST"), path_, test::firebirdUser(), test::firebirdPassword());
         w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 23), 2);
         w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 24), 2);
-        for (const char* gp : {"Dr M\xFCller", "Dr O'Neill", "Dr Patel"})
+        for (const char* gp : {tiny::drMueller, "Dr O'Neill", "Dr Patel"})
             w.GPGrid->model()->toggle(recordOf(w.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
         for (const char* cons : {"Mr Hughes (Ortho)", "Ms Khan (Derm)"})
             w.ConsGrid->model()->toggle(recordOf(w.ConsGrid, QStringLiteral("Referral"), QString::fromLatin1(cons)), 1);
-        w.StartDate->setDate(QDate(2024, 1, 1));
-        w.Enddate->setDate(QDate(2024, 3, 31));
+        const tiny::Date start = tiny::quarter.start, end = tiny::quarter.end;
+        w.StartDate->setDate(QDate(start.year, start.month, start.day));
+        w.Enddate->setDate(QDate(end.year, end.month, end.day));
         for (int i = 0; i < 3; ++i)
             w.nextClick();
     }
@@ -107,16 +114,14 @@ class LongReportTest : public QObject {
         return texts;
     }
 
+    // The page shows the fixture's figures for its quarter.
     static void checkFigures(const QMap<QString, QString>& texts)
     {
-        const std::pair<const char*, const char*> figures[] = {
-            {"QRDBText1", "9"}, {"QRDBText2", "6"}, {"QRDBText4", "4"},       {"QRDBText5", "3"},
-            {"QRDBText7", "3"}, {"QRDBText8", "2"}, {"QRLabel15", "    1.50"}, {"QRLabel17", "    1.33"},
-            {"QRLabel19", "    1.50"}};
-        for (auto [element, text] : figures)
-            QCOMPARE(texts.value(QString::fromLatin1(element)), QString::fromLatin1(text));
-        QVERIFY(texts.value(QStringLiteral("QRLabel12"))
-                    .startsWith(QStringLiteral("During this period, this clinic performed a total of 16 treatments.")));
+        const QMap<QString, QString> expected = test::printedFigures(tiny::quarter);
+        for (auto [element, text] : expected.asKeyValueRange())
+            QCOMPARE(texts.value(element), text);
+        QVERIFY2(texts.value(QStringLiteral("QRLabel12")).startsWith(test::practiceSentenceStart(tiny::quarter)),
+                 qPrintable(texts.value(QStringLiteral("QRLabel12"))));
     }
 
 private slots:
@@ -151,7 +156,6 @@ private slots:
 
         QString step;
         int runningBefore = -1;
-        QElapsedTimer sinceCancel;
         QObject waitContext; // the wait ends with this function
         test::whenReady(&waitContext, [] { return progressWindow() != nullptr; },
              [&] {
@@ -160,20 +164,19 @@ private slots:
                  step = progress->stepLabel()->text();
                  runningBefore = runningStatements();
                  QVERIFY(progress->elapsedLabel()->text().startsWith(QStringLiteral("Time so far: 0:0")));
-                 sinceCancel.start();
                  if (byKey)
                      QTest::keyClick(progress, Qt::Key_Escape);
                  else
                      QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
              });
         QTest::mouseClick(w.cxButton1, Qt::LeftButton);
-        int runningAfter = runningStatements();
-        while (runningAfter != 0 && sinceCancel.elapsed() < 1000)
-            runningAfter = runningStatements();
 
         QCOMPARE(step, QStringLiteral("Counting the selected companies' treatments"));
         QCOMPARE(runningBefore, 1);
-        QCOMPARE(runningAfter, 0);
+        // The server drops the statement as soon as it sees the cancel; left alone, the slow
+        // statement would run for far longer than this deadline. (How soon the wizard is usable
+        // again is measured by the desktop benchmark, not asserted here.)
+        QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 0, slowStatementDeadline);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
         QVERIFY(!test::shownPreview());
         QVERIFY(!progressWindow());
@@ -190,8 +193,9 @@ private slots:
         w.close();
     }
 
-    // While the statements run, the event loop turns (a timer keeps firing) and the wizard takes
-    // no input: a second Report and closing the wizard are refused until the run has ended.
+    // While the server runs a statement, the event loop turns (a timer started then fires before
+    // the run ends) and the wizard takes no input: a second Report and closing the wizard are
+    // refused until the run has ended.
     void theWindowStaysAliveAndRefusesReentry()
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
@@ -199,18 +203,26 @@ private slots:
         prepare(w);
         setSlow(true);
 
-        int ticks = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
-        ticker.start(20);
-        int ticksWhileRunning = -1;
+        int runningWhenStarted = -1;
+        bool timerFired = false, firedWhileRunning = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            timerFired = true;
+            firedWhileRunning = StatementRunner::busy() && progressWindow() != nullptr;
+        });
         int progressWindows = -1;
         bool wizardOpen = false;
         QObject waitContext; // the wait ends with this function
         test::whenReady(&waitContext, [] { return progressWindow() != nullptr; },
              [&] {
+                 runningWhenStarted = runningStatements(); // the server is at work now
+                 timer.start(0);
+             });
+        test::whenReady(&waitContext, [&] { return timerFired; },
+             [&] {
                  const auto guard = qScopeGuard(test::closeActiveModal);
-                 ticksWhileRunning = ticks;
+                 QVERIFY(progressWindow());
                  QTest::mouseClick(w.cxButton1, Qt::LeftButton); // refused: returns at once
                  QCloseEvent close; // as the window's close button sends it
                  QCoreApplication::sendEvent(w.windowHandle(), &close);
@@ -221,9 +233,10 @@ private slots:
                  QTest::mouseClick(progressWindow()->cancelButton(), Qt::LeftButton);
              });
         QTest::mouseClick(w.cxButton1, Qt::LeftButton);
-        ticker.stop();
 
-        QVERIFY2(ticksWhileRunning >= 10, qPrintable(QString::number(ticksWhileRunning)));
+        QCOMPARE(runningWhenStarted, 1);
+        QVERIFY(timerFired);
+        QVERIFY(firedWhileRunning);
         QCOMPARE(progressWindows, 1);
         QVERIFY(wizardOpen);
         QVERIFY(w.isVisible());
@@ -254,14 +267,21 @@ private slots:
                  reporting::PreviewWindow* preview = test::shownPreview();
                  preview->setPrinterForTesting(&printer);
                  setSlow(true);
-                 QTimer::singleShot(700, [&] {
-                     const auto inner = qScopeGuard(test::closeActiveModal);
-                     auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-                     QVERIFY(progress);
-                     QVERIFY(StatementRunner::busy());
-                     progress->cancel();
-                     cancelled = true;
-                 });
+                 // Once the print's progress window shows while the server runs a statement:
+                 // its Cancel button, as the user presses it.
+                 test::whenReady(&waitContext,
+                      [&] {
+                          return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())
+                                 && StatementRunner::busy() && runningStatements() == 1;
+                      },
+                      [&] {
+                          const auto inner = qScopeGuard(test::closeActiveModal);
+                          auto* cancel = QApplication::activeModalWidget()->findChild<QPushButton*>();
+                          QVERIFY(cancel);
+                          QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+                          QTest::mouseClick(cancel, Qt::LeftButton);
+                          cancelled = true;
+                      });
                  preview->print();
                  pagesAfter = preview->previewWidget()->pageCount();
                  preview->close();
@@ -269,6 +289,7 @@ private slots:
         QTest::mouseClick(w.cxButton1, Qt::LeftButton);
 
         QVERIFY(cancelled);
+        QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 0, slowStatementDeadline);
         QCOMPARE(pagesAfter, 1);
         QVERIFY(!QFile::exists(out.filePath(QStringLiteral("print.pdf"))));
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));

@@ -1,7 +1,6 @@
 // The wizard window: start state, navigation, guidance texts, default period, closing.
 #include "FakeSeams.h"
 #include "TestSupport.h"
-#include "main/GuidanceTexts.h"
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/PageControl.h"
@@ -20,7 +19,8 @@ using namespace quorvel;
 
 namespace {
 
-// What the memo says beside each page.
+// What the memo says beside each page, word for word, the writer's "interested in.You" and
+// "constitue" included.
 const QString expectedGuidance[] = {
     QStringLiteral(
         "This wizard will guide you through grouping your data together to provide meaningful "
@@ -72,13 +72,25 @@ private slots:
         QCOMPARE(w.cxButton1->text(), QStringLiteral("Report"));
     }
 
-    // The four texts word for word, the writer's "interested in.You" and "constitue" included.
+    // Each page shows its own text, whole, in the memo.
+    void guidanceTexts_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("page 1, the companies") << 0;
+        QTest::newRow("page 2, the GP referrals") << 1;
+        QTest::newRow("page 3, the consultant referrals") << 2;
+        QTest::newRow("page 4, the period") << 3;
+    }
+
     void guidanceTexts()
     {
-        QCOMPARE(guidance::page1, expectedGuidance[0]);
-        QCOMPARE(guidance::page2, expectedGuidance[1]);
-        QCOMPARE(guidance::page3, expectedGuidance[2]);
-        QCOMPARE(guidance::page4, expectedGuidance[3]);
+        QFETCH(int, page);
+        test::FakeSeams fakes;
+        TfrmMain w;
+        for (int i = 0; i < page; ++i)
+            w.nextClick();
+        QCOMPARE(w.cxPageControl1->activePageIndex(), page);
+        QCOMPARE(w.Memo1->toPlainText(), expectedGuidance[page]);
     }
 
     void nextThenBackWalksAllPages()
@@ -134,7 +146,7 @@ private slots:
             w.nextClick();
         w.backClick();
         QCOMPARE(w.Memo1->document()->blockCount(), 1);
-        QCOMPARE(w.Memo1->toPlainText(), guidance::page3);
+        QCOMPARE(w.Memo1->toPlainText(), expectedGuidance[2]);
     }
 
     void defaultPeriod_data()

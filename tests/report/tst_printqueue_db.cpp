@@ -2,6 +2,7 @@
 // CUPS PDF driver): the printed file holds the preview's figures, and the printer setup's
 // page range holds for the following prints of the same preview.
 #include "FakeSeams.h"
+#include "PrintedFigures.h"
 #include "TestSupport.h"
 #include "Waiting.h"
 #include "WizardSupport.h"
@@ -23,7 +24,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QThread>
 #include <QtTest>
 
 using namespace quorvel;
@@ -70,18 +70,19 @@ QStringList pdfFiles()
 QStringList printedSince(const QStringList& before, int expected)
 {
     QStringList files;
-    for (int tries = 0; tries < 600; ++tries) {
-        const bool busy = !test::toolOutput(QStringLiteral("lpstat"), {QStringLiteral("-o"), queueName})
-                               .trimmed()
-                               .isEmpty();
-        files.clear();
-        for (const QString& file : pdfFiles())
-            if (!before.contains(file) && QFileInfo(file).size() > 0)
-                files << file;
-        if (!busy && files.size() >= expected)
-            break;
-        QThread::msleep(100);
-    }
+    // Unsettled at the deadline: the caller's checks of the files say what is missing.
+    [[maybe_unused]] const bool settled = QTest::qWaitFor(
+        [&] {
+            const bool busy = !test::toolOutput(QStringLiteral("lpstat"), {QStringLiteral("-o"), queueName})
+                                   .trimmed()
+                                   .isEmpty();
+            files.clear();
+            for (const QString& file : pdfFiles())
+                if (!before.contains(file) && QFileInfo(file).size() > 0)
+                    files << file;
+            return !busy && files.size() >= expected;
+        },
+        60000);
     return files;
 }
 
@@ -119,8 +120,9 @@ class PrintQueueTest : public QObject {
         holder.GPInList = text(tiny::gpInList);
         holder.ConsultantInList = text(tiny::consultantInList);
         holder.CompanyNames = text(tiny::companyNames);
-        holder.PeriodStart = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
-        holder.PeriodEnd = QDateTime(QDate(2024, 3, 31), QTime(0, 0));
+        const tiny::Date start = tiny::quarter.start, end = tiny::quarter.end;
+        holder.PeriodStart = QDateTime(QDate(start.year, start.month, start.day), QTime(0, 0));
+        holder.PeriodEnd = QDateTime(QDate(end.year, end.month, end.day), QTime(0, 0));
     }
 
 private slots:
@@ -158,7 +160,7 @@ private slots:
         });
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join(u'\n')));
         QCOMPARE(shown.size(), 10);
-        QVERIFY(shown.contains(QStringLiteral("$661.75")));
+        QVERIFY(shown.contains(test::dollars(*tiny::quarter.company.subtotalCents)));
 
         const QStringList printed = printedSince(before, 1);
         const auto tidy = qScopeGuard([&] { removeAll(printed); });
