@@ -18,9 +18,6 @@
 #include "quorvel/Version.h"
 
 #include <QCommandLineParser>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
@@ -32,6 +29,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -289,32 +287,158 @@ QStringList companyNames(fb::Database& db, const QList<qint32>& companies)
     return names;
 }
 
-// A sum as its exact decimal value; null when the sum is over no rows.
-QJsonValue exactSum(const Sum& sum)
-{
-    if (!sum.value)
-        return QJsonValue::Null;
-    // An exact numeric's text keeps every digit; the document is assembled with it below.
-    return QJsonValue(!sum.exact.isEmpty() ? sum.exact : QString::number(double(*sum.value), 'g', 17));
-}
+// The names of the JSON's fields, each written once here.
+namespace field {
+constexpr QLatin1StringView averages{"averages"};
+constexpr QLatin1StringView companies{"companies"};
+constexpr QLatin1StringView consultant{"consultant"};
+constexpr QLatin1StringView end{"end"};
+constexpr QLatin1StringView gp{"gp"};
+constexpr QLatin1StringView num{"num"};
+constexpr QLatin1StringView numAccounts{"numaccounts"};
+constexpr QLatin1StringView numIns{"numins"};
+constexpr QLatin1StringView period{"period"};
+constexpr QLatin1StringView practice{"practice"};
+constexpr QLatin1StringView selection{"selection"};
+constexpr QLatin1StringView start{"start"};
+constexpr QLatin1StringView subtotal{"subtotal"};
+constexpr QLatin1StringView texts{"texts"};
+constexpr QLatin1StringView valueAll{"valueall"};
+constexpr QLatin1StringView valueIns{"valueins"};
+} // namespace field
 
-QJsonObject groupFigures(const StatisticsRow& row)
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("num"), row.num);
-    o.insert(QStringLiteral("numaccounts"), row.numAccounts);
-    o.insert(QStringLiteral("subtotal"), exactSum(row.subtotal));
-    return o;
-}
+// Writes JSON in the indented form readers of the report already know (four spaces a level,
+// "name": value); the members are written in the order they are given, which below is the
+// alphabetical order of their names. Numbers are written as their text, so a sum keeps
+// every digit of its exact decimal value.
+class JsonWriter {
+public:
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
 
-// QJsonDocument writes numbers through double; sums are kept as their decimal text in the
-// document and unquoted here, so they stay exact JSON numbers.
-QByteArray toJson(const QJsonObject& document)
+    // The name of the next object member; its value follows.
+    void name(QLatin1StringView memberName)
+    {
+        nextElement();
+        out_ += '"';
+        out_.append(memberName.data(), memberName.size());
+        out_ += "\": ";
+        named_ = true;
+    }
+    void string(const QString& value)
+    {
+        element();
+        out_ += '"';
+        escape(value);
+        out_ += '"';
+    }
+    void integer(qint64 value)
+    {
+        element();
+        out_ += QByteArray::number(value);
+    }
+    // A sum as its exact decimal value; null when the sum is over no rows.
+    void sum(const Sum& value)
+    {
+        element();
+        if (!value.value)
+            out_ += "null";
+        else if (!value.exact.isEmpty())
+            out_ += value.exact.toLatin1();
+        else
+            out_ += QByteArray::number(double(*value.value), 'g', 17);
+    }
+
+    [[nodiscard]] QByteArray text() const { return out_ + '\n'; }
+
+private:
+    void open(char bracket)
+    {
+        element();
+        out_ += bracket;
+        firstAtLevel_.push_back(true);
+    }
+    void close(char bracket)
+    {
+        const bool empty = firstAtLevel_.back();
+        firstAtLevel_.pop_back();
+        if (!empty) {
+            out_ += '\n';
+            indent();
+        }
+        out_ += bracket;
+    }
+    // A value: after its name in an object, or as the next element of an array.
+    void element()
+    {
+        if (named_)
+            named_ = false;
+        else if (!firstAtLevel_.empty())
+            nextElement();
+    }
+    void nextElement()
+    {
+        out_ += firstAtLevel_.back() ? "\n" : ",\n";
+        firstAtLevel_.back() = false;
+        indent();
+    }
+    void indent() { out_ += QByteArray(4 * qsizetype(firstAtLevel_.size()), ' '); }
+    // JSON's escapes for the quote, the backslash and the control characters; the rest as UTF-8.
+    void escape(const QString& value)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        QString escaped;
+        escaped.reserve(value.size());
+        for (const QChar c : value) {
+            switch (const char16_t u = c.unicode()) {
+            case u'"':
+                escaped += QLatin1StringView("\\\"");
+                break;
+            case u'\\':
+                escaped += QLatin1StringView("\\\\");
+                break;
+            case u'\b':
+                escaped += QLatin1StringView("\\b");
+                break;
+            case u'\f':
+                escaped += QLatin1StringView("\\f");
+                break;
+            case u'\n':
+                escaped += QLatin1StringView("\\n");
+                break;
+            case u'\r':
+                escaped += QLatin1StringView("\\r");
+                break;
+            case u'\t':
+                escaped += QLatin1StringView("\\t");
+                break;
+            default:
+                if (u < 0x20)
+                    escaped +=
+                        QLatin1StringView("\\u00") + QLatin1Char(hex[u >> 4]) + QLatin1Char(hex[u & 0xf]);
+                else
+                    escaped += c;
+            }
+        }
+        out_ += escaped.toUtf8();
+    }
+    QByteArray out_;
+    std::vector<bool> firstAtLevel_;
+    bool named_ = false;
+};
+
+void writeFigures(JsonWriter& json, const StatisticsRow& row)
 {
-    QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    static const QRegularExpression quotedSum(
-        QStringLiteral("(\"(?:subtotal|valueall|valueins)\": )\"(-?[0-9]+(?:\\.[0-9]+)?(?:e[-+]?[0-9]+)?)\""));
-    return QString::fromUtf8(text).replace(quotedSum, QStringLiteral("\\1\\2")).toUtf8();
+    json.beginObject();
+    json.name(field::num);
+    json.integer(row.num);
+    json.name(field::numAccounts);
+    json.integer(row.numAccounts);
+    json.name(field::subtotal);
+    json.sum(row.subtotal);
+    json.endObject();
 }
 
 // A referral value the database's character set cannot hold would reach the server with
@@ -340,25 +464,49 @@ QByteArray jsonReport(TfrmReport& holder, const Selection& selection)
     holder.QRLabel15Print(avg1);
     holder.QRLabel17Print(avg2);
     holder.QRLabel19Print(avg3);
-    QJsonObject doc;
     const ReportFigures figures = holder.figures();
-    doc.insert(QStringLiteral("period"),
-               QJsonObject{{QStringLiteral("start"), selection.periodStart.toString(Qt::ISODate)},
-                           {QStringLiteral("end"), selection.periodEnd.toString(Qt::ISODate)}});
-    doc.insert(QStringLiteral("companies"), groupFigures(figures.companies));
-    doc.insert(QStringLiteral("gp"), groupFigures(figures.gp));
-    doc.insert(QStringLiteral("consultant"), groupFigures(figures.consultant));
-    QJsonObject whole;
-    whole.insert(QStringLiteral("num"), figures.practice.num);
-    whole.insert(QStringLiteral("valueall"), exactSum(figures.practice.valueAll));
-    whole.insert(QStringLiteral("numins"), figures.practice.numIns);
-    whole.insert(QStringLiteral("valueins"), exactSum(figures.practice.valueIns));
-    doc.insert(QStringLiteral("practice"), whole);
-    doc.insert(QStringLiteral("texts"), QJsonObject{{QStringLiteral("period"), periodText},
-                                                    {QStringLiteral("practice"), practiceText},
-                                                    {QStringLiteral("selection"), selectionText},
-                                                    {QStringLiteral("averages"), QJsonArray{avg1, avg2, avg3}}});
-    return toJson(doc);
+    JsonWriter json;
+    json.beginObject();
+    json.name(field::companies);
+    writeFigures(json, figures.companies);
+    json.name(field::consultant);
+    writeFigures(json, figures.consultant);
+    json.name(field::gp);
+    writeFigures(json, figures.gp);
+    json.name(field::period);
+    json.beginObject();
+    json.name(field::end);
+    json.string(selection.periodEnd.toString(Qt::ISODate));
+    json.name(field::start);
+    json.string(selection.periodStart.toString(Qt::ISODate));
+    json.endObject();
+    json.name(field::practice);
+    json.beginObject();
+    json.name(field::num);
+    json.integer(figures.practice.num);
+    json.name(field::numIns);
+    json.integer(figures.practice.numIns);
+    json.name(field::valueAll);
+    json.sum(figures.practice.valueAll);
+    json.name(field::valueIns);
+    json.sum(figures.practice.valueIns);
+    json.endObject();
+    json.name(field::texts);
+    json.beginObject();
+    json.name(field::averages);
+    json.beginArray();
+    for (const QString* average : {&avg1, &avg2, &avg3})
+        json.string(*average);
+    json.endArray();
+    json.name(field::period);
+    json.string(periodText);
+    json.name(field::practice);
+    json.string(practiceText);
+    json.name(field::selection);
+    json.string(selectionText);
+    json.endObject();
+    json.endObject();
+    return json.text();
 }
 
 // Gives up a statement that runs longer than its limit: asks the server to stop it, and when
