@@ -1,5 +1,6 @@
 #include "main/RememberedTicks.h"
 
+#include "main/GridColumns.h"
 #include "platform/app/TickGrid.h"
 #include "platform/firebird/Database.h"
 
@@ -57,7 +58,7 @@ void gatherTicks(const TickGrid& companies, const TickGrid& gp, const TickGrid& 
                  RememberedSelection& into)
 {
     const TickListModel& model = *companies.model();
-    const int number = model.columnIndex(QStringLiteral("Comnumber"));
+    const int number = model.columnIndex(grid::comnumber);
     into.companies.clear();
     for (int r = 0; r < model.recordCount(); ++r)
         if (companies.isTicked(r))
@@ -70,7 +71,7 @@ int restoreTicks(const RememberedSelection& selection, TickGrid& companies, Tick
                  const fb::Database& db)
 {
     auto companyKey = [](const TickListModel& model, int r) -> std::optional<qint32> {
-        const QVariant v = model.value(r, model.columnIndex(QStringLiteral("Comnumber")));
+        const QVariant v = model.value(r, model.columnIndex(grid::comnumber));
         if (v.isNull())
             return std::nullopt;
         return v.toInt();

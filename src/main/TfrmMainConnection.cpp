@@ -2,6 +2,7 @@
 #include "main/TfrmMain.h"
 
 #include "login/TfrmLogIn.h"
+#include "main/GridColumns.h"
 #include "platform/app/ErrorHandler.h"
 #include "platform/app/ErrorWords.h"
 #include "platform/app/Seams.h"
@@ -69,20 +70,17 @@ QWidget* fillPage(QWidget* page, TickGrid* grid)
 
 void TfrmMain::buildGrids()
 {
-    Ins = new TickGrid({{QStringLiteral("Comnumber"), QStringLiteral("Internal #"), QStringLiteral("COMNUMBER"), 87},
-                        {QStringLiteral("InsDBTableView1NAME"), QStringLiteral("Insurance Company"),
-                         QStringLiteral("NAME"), 166},
-                        {QStringLiteral("Selected"), QStringLiteral("Selected"), QString(), 83}},
+    Ins = new TickGrid({{grid::comnumber, QStringLiteral("Internal #"), grid::field::comnumber, 87},
+                        {grid::insName, QStringLiteral("Insurance Company"), grid::field::name, 166},
+                        {grid::selected, QStringLiteral("Selected"), QString(), 83}},
                        cxTabSheet1);
     Ins->setObjectName(QStringLiteral("Ins"));
-    GPGrid = new TickGrid({{QStringLiteral("GPGridDBTableView1REFERRAL"), QStringLiteral("Referral"),
-                            QStringLiteral("REFERRAL"), 260},
-                           {QStringLiteral("SelectedGP"), QString(), QString(), 76}},
+    GPGrid = new TickGrid({{grid::gpReferral, QStringLiteral("Referral"), grid::field::referral, 260},
+                           {grid::selectedGP, QString(), QString(), 76}},
                           cxTabSheet2);
     GPGrid->setObjectName(QStringLiteral("GPGrid"));
-    ConsGrid = new TickGrid({{QStringLiteral("ConsGridDBTableView1REFERRAL"), QStringLiteral("Referral"),
-                              QStringLiteral("REFERRAL"), 263},
-                             {QStringLiteral("SelectedCons"), QString(), QString(), 73}},
+    ConsGrid = new TickGrid({{grid::consReferral, QStringLiteral("Referral"), grid::field::referral, 263},
+                             {grid::selectedCons, QString(), QString(), 73}},
                             cxTabSheet3);
     ConsGrid->setObjectName(QStringLiteral("ConsGrid"));
     fillPage(cxTabSheet1, Ins);

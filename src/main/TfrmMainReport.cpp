@@ -2,6 +2,7 @@
 // previews the statistics for them.
 #include "main/TfrmMain.h"
 
+#include "main/GridColumns.h"
 #include "platform/app/BusyCursor.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/PageControl.h"
@@ -107,8 +108,8 @@ void TfrmMain::cxButton1Click()
     Selection selection;
 
     const TickListModel& companies = *Ins->model();
-    const int number = companies.columnIndex(QStringLiteral("Comnumber"));
-    const int name = companies.columnIndex(QStringLiteral("Name"));
+    const int number = companies.columnIndex(grid::comnumber);
+    const int name = companies.columnIndex(grid::field::name);
     for (int r = 0; r < companies.recordCount(); ++r) {
         if (!Ins->isTicked(r))
             continue;

@@ -1,16 +1,17 @@
 // The main window's connection: attach, the three lists, refusals, and closing.
 #include "FakeSeams.h"
+#include "ServerWatch.h"
 #include "TestSupport.h"
 #include "fixtures/TinyPractice.h"
-#include "platform/core/Error.h"
+#include "main/GridColumns.h"
 #include "main/TfrmMain.h"
 #include "platform/app/TickGrid.h"
+#include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "report/Selection.h"
 #include "report/TfrmReport.h"
-#include "ServerWatch.h"
 
 #include <QtTest>
 
@@ -52,7 +53,7 @@ private slots:
 
         QCOMPARE(w.Ins->recordCount(), int(tiny::companyList.size()));
         for (int r = 0; r < w.Ins->recordCount(); ++r) {
-            QCOMPARE(w.Ins->value(r, QStringLiteral("Comnumber")).toInt(), tiny::companyList[r].comNumber);
+            QCOMPARE(w.Ins->value(r, grid::comnumber).toInt(), tiny::companyList[r].comNumber);
             const QVariant name = w.Ins->value(r, QStringLiteral("Name"));
             QCOMPARE(name.isNull(), tiny::companyList[r].name == nullptr);
             if (tiny::companyList[r].name)

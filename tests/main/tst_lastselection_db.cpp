@@ -9,6 +9,7 @@
 #include "WizardSupport.h"
 #include "details/TfrmDetails.h"
 #include "login/TfrmLogIn.h"
+#include "main/GridColumns.h"
 #include "main/LastSelection.h"
 #include "main/PeriodPresets.h"
 #include "main/TfrmMain.h"
@@ -122,8 +123,8 @@ private slots:
             TfrmMain w;
             connect(w);
             QVERIFY(!w.LastSelectionButton->isEnabled()); // nothing remembered yet
-            tick(w.Ins, QStringLiteral("Comnumber"), 24);
-            tick(w.Ins, QStringLiteral("Comnumber"), 23);
+            tick(w.Ins, grid::comnumber, 24);
+            tick(w.Ins, grid::comnumber, 23);
             tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr M\u00fcller"));
             tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr O'Neill"));
             tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Mr Hughes (Ortho)"));
@@ -177,7 +178,7 @@ private slots:
             TfrmMain w;
             connect(w);
             QVERIFY(!w.LastSelectionButton->isEnabled());
-            tick(w.Ins, QStringLiteral("Comnumber"), 21);
+            tick(w.Ins, grid::comnumber, 21);
             w.StartDate->setDate(QDate(2024, 1, 1));
             w.Enddate->setDate(QDate(2024, 2, 29));
             w.rememberSelection();
@@ -252,7 +253,7 @@ private slots:
         TfrmMain w;
         connect(w);
         QVERIFY(!w.LastSelectionButton->isEnabled());
-        tick(w.Ins, QStringLiteral("Comnumber"), 24);
+        tick(w.Ins, grid::comnumber, 24);
         tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel"));
         tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
         QVERIFY(reportShown(w));
@@ -270,7 +271,7 @@ private slots:
         test::FakeSeams fakes(QDate(2024, 5, 20));
         TfrmMain w;
         connect(w);
-        tick(w.Ins, QStringLiteral("Comnumber"), 24);
+        tick(w.Ins, grid::comnumber, 24);
         tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr M\u00fcller"));
         tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
         QString firstPage;
