@@ -2,6 +2,7 @@
 
 #include "platform/app/TickGrid.h"
 #include "platform/reporting/DisplayList.h"
+#include "report/ReportElements.h"
 #include "report/ReportLayout.h"
 
 #include <QFontMetricsF>
@@ -126,7 +127,8 @@ private:
             const Line& line = lines_[i];
             if (fresh && !labelled && !line.heading && !section.isEmpty()) {
                 // A list carried on from the column before says which it is.
-                y += text(out, "SelectionGroup", headingFont_, section + continued, x(), y, columnWidth);
+                y += text(out, elementName::SelectionGroup, headingFont_, section + continued, x(), y,
+                          columnWidth);
                 labelled = true;
             }
             const double space = line.heading && !fresh ? headingSpace : 0;
@@ -146,19 +148,19 @@ private:
             }
             y += space;
             if (line.heading) {
-                y += text(out, "SelectionGroup", headingFont_, line.text, x(), y, columnWidth);
+                y += text(out, elementName::SelectionGroup, headingFont_, line.text, x(), y, columnWidth);
                 section = line.text;
             } else {
                 double left = x() + entryIndent;
                 if (!line.number.isEmpty()) {
-                    PageItem number = item("SelectionNumber", entryFont_, line.number,
+                    PageItem number = item(elementName::SelectionNumber, entryFont_, line.number,
                                            QRectF(left, y, numberWidth_, lineHeight_));
                     number.alignment = Qt::AlignRight;
                     out.items << number;
                     left += numberWidth_ + numberGap;
                 }
-                const double height =
-                    text(out, "SelectionEntry", entryFont_, line.text, left, y, x() + columnWidth - left);
+                const double height = text(out, elementName::SelectionEntry, entryFont_, line.text, left, y,
+                                           x() + columnWidth - left);
                 out.wrapped = out.wrapped || height > lineHeight_ * 1.5;
                 y += height;
             }
@@ -190,11 +192,12 @@ private:
         return double(measure_.wrap(entryFont_, line.text, room).size()) * lineHeight_;
     }
 
-    static PageItem item(const char* element, const QFont& font, const QString& text, const QRectF& rect)
+    static PageItem item(QLatin1StringView element, const QFont& font, const QString& text,
+                         const QRectF& rect)
     {
         PageItem it;
         it.kind = PageItem::Text;
-        it.element = QString::fromLatin1(element);
+        it.element = element;
         it.font = font;
         it.text = text;
         it.rect = rect;
@@ -202,7 +205,7 @@ private:
     }
 
     // Adds the text wrapped within `width` from (left, top); returns the height it took.
-    double text(Filled& out, const char* element, const QFont& font, const QString& text, double left,
+    double text(Filled& out, QLatin1StringView element, const QFont& font, const QString& text, double left,
                 double top, double width) const
     {
         const QStringList wrapped = measure_.wrap(font, text, width);
@@ -226,7 +229,7 @@ Page emptyPage()
     page.paperSize = QSizeF(paperWidth, paperHeight);
     PageItem title;
     title.kind = PageItem::Text;
-    title.element = QStringLiteral("SelectionHeading");
+    title.element = elementName::SelectionHeading;
     title.font = reportFont(14);
     title.text = QStringLiteral("Selection");
     title.rect = QRectF(areaLeft, titleTop, 120, 6.09);
@@ -238,7 +241,7 @@ PageItem pageNumber()
 {
     PageItem number;
     number.kind = PageItem::Text;
-    number.element = QStringLiteral("SelectionPageNumber");
+    number.element = elementName::SelectionPageNumber;
     number.font = reportFont(10);
     number.alignment = Qt::AlignRight;
     number.pageNumber = true;

@@ -9,6 +9,7 @@
 #include "platform/reporting/Preview.h"
 #include "platform/reporting/Report.h"
 #include "report/NarrativeTexts.h"
+#include "report/ReportElements.h"
 #include "report/ReportLayout.h"
 #include "report/SelectionPage.h"
 
@@ -31,12 +32,12 @@ private:
     fb::Query& query_;
 };
 
-reporting::Element& element(reporting::Band& band, const char* name)
+reporting::Element& element(reporting::Band& band, QLatin1StringView name)
 {
     for (reporting::Element& e : band.elements)
-        if (e.name == QLatin1String(name))
+        if (e.name == name)
             return e;
-    qFatal("The report has no element %s", name);
+    qFatal("The report has no element %.*s", int(name.size()), name.data());
 }
 
 } // namespace
@@ -71,34 +72,37 @@ void TfrmReport::defineReport()
     };
 
     reporting::Band title = titleBandLayout();
-    element(title, "QRLabel11").onPrint = step(&TfrmReport::QRLabel11Print);
-    element(title, "QRLabel12").onPrint = step(&TfrmReport::QRLabel12Print);
-    element(title, "QRLabel13").onPrint = step(&TfrmReport::QRLabel13Print);
+    element(title, elementName::QRLabel11).onPrint = step(&TfrmReport::QRLabel11Print);
+    element(title, elementName::QRLabel12).onPrint = step(&TfrmReport::QRLabel12Print);
+    element(title, elementName::QRLabel13).onPrint = step(&TfrmReport::QRLabel13Print);
     // A money text or a percentage in a paragraph is one word to the wrapping: "R$" never
     // ends a line with its amount on the next.
-    element(title, "QRLabel12").unbreakable = [this](const QString&) {
+    element(title, elementName::QRLabel12).unbreakable = [this](const QString&) {
         return practiceParagraphFigures(figures().practice, regional_);
     };
 
     reporting::Band detail = detailBandLayout();
-    const std::pair<const char*, std::function<QString()>> sources[] = {
-        {"QRDBText1", count(&ReportFigures::companies, &StatisticsRow::num)},
-        {"QRDBText2", count(&ReportFigures::companies, &StatisticsRow::numAccounts)},
-        {"QRDBText3", money(&ReportFigures::companies)},
-        {"QRDBText4", count(&ReportFigures::gp, &StatisticsRow::num)},
-        {"QRDBText5", count(&ReportFigures::gp, &StatisticsRow::numAccounts)},
-        {"QRDBText6", money(&ReportFigures::gp)},
-        {"QRDBText7", count(&ReportFigures::consultant, &StatisticsRow::num)},
-        {"QRDBText8", count(&ReportFigures::consultant, &StatisticsRow::numAccounts)},
-        {"QRDBText9", money(&ReportFigures::consultant)},
+    const std::pair<QLatin1StringView, std::function<QString()>> sources[] = {
+        {elementName::QRDBText1, count(&ReportFigures::companies, &StatisticsRow::num)},
+        {elementName::QRDBText2, count(&ReportFigures::companies, &StatisticsRow::numAccounts)},
+        {elementName::QRDBText3, money(&ReportFigures::companies)},
+        {elementName::QRDBText4, count(&ReportFigures::gp, &StatisticsRow::num)},
+        {elementName::QRDBText5, count(&ReportFigures::gp, &StatisticsRow::numAccounts)},
+        {elementName::QRDBText6, money(&ReportFigures::gp)},
+        {elementName::QRDBText7, count(&ReportFigures::consultant, &StatisticsRow::num)},
+        {elementName::QRDBText8, count(&ReportFigures::consultant, &StatisticsRow::numAccounts)},
+        {elementName::QRDBText9, money(&ReportFigures::consultant)},
     };
     for (const auto& [name, source] : sources)
         element(detail, name).dataText = source;
     using Handler = void (TfrmReport::*)(QString&);
-    const std::pair<const char*, Handler> detailSteps[] = {
-        {"QRDBText3", &TfrmReport::QRDBText3Print}, {"QRDBText6", &TfrmReport::QRDBText6Print},
-        {"QRDBText9", &TfrmReport::QRDBText9Print}, {"QRLabel15", &TfrmReport::QRLabel15Print},
-        {"QRLabel17", &TfrmReport::QRLabel17Print}, {"QRLabel19", &TfrmReport::QRLabel19Print},
+    const std::pair<QLatin1StringView, Handler> detailSteps[] = {
+        {elementName::QRDBText3, &TfrmReport::QRDBText3Print},
+        {elementName::QRDBText6, &TfrmReport::QRDBText6Print},
+        {elementName::QRDBText9, &TfrmReport::QRDBText9Print},
+        {elementName::QRLabel15, &TfrmReport::QRLabel15Print},
+        {elementName::QRLabel17, &TfrmReport::QRLabel17Print},
+        {elementName::QRLabel19, &TfrmReport::QRLabel19Print},
     };
     for (const auto& [name, handler] : detailSteps)
         element(detail, name).onPrint = step(handler);
@@ -106,7 +110,7 @@ void TfrmReport::defineReport()
     // Only a report of more than one page prints these: its later pages' heading, and the
     // page numbers.
     reporting::Band header = pageHeaderBandLayout();
-    element(header, "PageHeaderPeriod").onPrint = step(&TfrmReport::QRLabel11Print);
+    element(header, elementName::PageHeaderPeriod).onPrint = step(&TfrmReport::QRLabel11Print);
     const reporting::Band footer = pageFooterBandLayout();
 
     // Stored in the order the holder defines them; the band type decides the print order.

@@ -8,6 +8,7 @@
 #include "details/TfrmDetails.h"
 #include "fixtures/TinyPractice.h"
 #include "login/TfrmLogIn.h"
+#include "main/GridColumns.h"
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/PageControl.h"
@@ -15,6 +16,7 @@
 #include "platform/app/TreeView.h"
 #include "platform/core/Error.h"
 #include "platform/reporting/PreviewWindow.h"
+#include "report/ReportElements.h"
 
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
@@ -95,9 +97,9 @@ private slots:
 
         // Ticks: sorting one grid and filtering a ticked row out of view change nothing.
         w.Ins->view()->sortByColumn(0, Qt::DescendingOrder);
-        w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 23), 2);
-        w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 24), 2);
-        const int beacon = test::recordOf(w.Ins, QStringLiteral("Comnumber"), 25);
+        w.Ins->model()->toggle(test::recordOf(w.Ins, grid::comnumber, 23), 2);
+        w.Ins->model()->toggle(test::recordOf(w.Ins, grid::comnumber, 24), 2);
+        const int beacon = test::recordOf(w.Ins, grid::comnumber, 25);
         w.Ins->model()->toggle(beacon, 2);
         w.Ins->model()->toggle(beacon, 2); // ticked, then unticked: does not count
         for (const char* gp : {"Dr M\xFCller", "Dr O'Neill", "Dr Patel"})
@@ -113,17 +115,19 @@ private slots:
 
         const QMap<QString, QString> first = report(w);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
-        QCOMPARE(first.value(QStringLiteral("QRLabel10")), QStringLiteral("Quorvel Report for Insurance Activity"));
-        QVERIFY(first.value(QStringLiteral("QRLabel11")).startsWith(QStringLiteral("Period: ")));
-        QVERIFY2(first.value(QStringLiteral("QRLabel12")).startsWith(test::practiceSentenceStart(fixtures::tiny::quarter)),
-                 qPrintable(first.value(QStringLiteral("QRLabel12"))));
-        QVERIFY(first.value(QStringLiteral("QRLabel12")).endsWith(QStringLiteral("75.00 %")));
+        QCOMPARE(first.value(QString(quorvel::elementName::QRLabel10)),
+                 QStringLiteral("Quorvel Report for Insurance Activity"));
+        QVERIFY(first.value(QString(quorvel::elementName::QRLabel11)).startsWith(QStringLiteral("Period: ")));
+        QVERIFY2(first.value(QString(quorvel::elementName::QRLabel12))
+                     .startsWith(test::practiceSentenceStart(fixtures::tiny::quarter)),
+                 qPrintable(first.value(QString(quorvel::elementName::QRLabel12))));
+        QVERIFY(first.value(QString(quorvel::elementName::QRLabel12)).endsWith(QStringLiteral("75.00 %")));
         // The companies named in the list's order, not in the grid's sort.
         const QString companyNames = QString::fromLatin1(fixtures::tiny::companyNames);
-        QVERIFY2(first.value(QStringLiteral("QRLabel13"))
+        QVERIFY2(first.value(QString(quorvel::elementName::QRLabel13))
                      .startsWith(QStringLiteral("Report specific details for %1. This selection represents")
                                      .arg(companyNames)),
-                 qPrintable(first.value(QStringLiteral("QRLabel13"))));
+                 qPrintable(first.value(QString(quorvel::elementName::QRLabel13))));
         for (auto [element, text] : test::printedFigures(fixtures::tiny::quarter).asKeyValueRange())
             QCOMPARE(first.value(element), text);
         QVERIFY(!fakes.cursor.hourglass);
@@ -133,12 +137,13 @@ private slots:
         QCOMPARE(report(w), first);
 
         // A ticked company without a name is named by its number.
-        w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), 22), 2);
+        w.Ins->model()->toggle(test::recordOf(w.Ins, grid::comnumber, 22), 2);
         const QMap<QString, QString> nameless = report(w);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
-        QVERIFY2(nameless.value(QStringLiteral("QRLabel13"))
-                     .startsWith(QStringLiteral("Report specific details for Company 22 %1.").arg(companyNames)),
-                 qPrintable(nameless.value(QStringLiteral("QRLabel13"))));
+        QVERIFY2(
+            nameless.value(QString(quorvel::elementName::QRLabel13))
+                .startsWith(QStringLiteral("Report specific details for Company 22 %1.").arg(companyNames)),
+            qPrintable(nameless.value(QString(quorvel::elementName::QRLabel13))));
 
         // Nothing ticked: no statement is sent; a plain message names the page, which is shown
         // with its list focused, and the window goes on.
@@ -168,7 +173,7 @@ private slots:
         w.show();
         w.Connect(QStringLiteral("localhost"), database_, test::firebirdUser(), test::firebirdPassword());
         for (int company : {23, 24})
-            w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), company), 2);
+            w.Ins->model()->toggle(test::recordOf(w.Ins, grid::comnumber, company), 2);
         w.GPGrid->model()->toggle(test::recordOf(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel")), 1);
         w.ConsGrid->model()->toggle(test::recordOf(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Ms Khan (Derm)")),
                                     1);

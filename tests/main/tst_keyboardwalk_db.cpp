@@ -15,6 +15,7 @@
 #include "platform/app/TreeView.h"
 #include "platform/regional/RegionalSettings.h"
 #include "platform/reporting/PreviewWindow.h"
+#include "report/ReportElements.h"
 
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
@@ -253,26 +254,30 @@ private slots:
         // The figures of the typed period, worked out from the fixture's rows: the whole of 2024
         // (treatments on 31 December 2023 and 1 April 2024 tell it from the first quarter and
         // from the default period).
-        const QString period = texts.value(QStringLiteral("QRLabel11"));
+        const QString period = texts.value(QString(quorvel::elementName::QRLabel11));
         QVERIFY2(period.contains(formatShortDate(start, regional)) && period.contains(formatShortDate(end, regional)),
                  qPrintable(period));
         const auto inPeriod = std::count_if(tiny::treatments.begin(), tiny::treatments.end(),
                                             [&](const tiny::Treatment& t) { return within(t.date, start, end); });
-        QVERIFY2(texts.value(QStringLiteral("QRLabel12"))
-                     .startsWith(QStringLiteral("During this period, this clinic performed a total of %1 treatments.")
-                                     .arg(inPeriod)),
-                 qPrintable(texts.value(QStringLiteral("QRLabel12"))));
+        QVERIFY2(texts.value(QString(quorvel::elementName::QRLabel12))
+                     .startsWith(
+                         QStringLiteral("During this period, this clinic performed a total of %1 treatments.")
+                             .arg(inPeriod)),
+                 qPrintable(texts.value(QString(quorvel::elementName::QRLabel12))));
         const Counted byCompany =
             counted(start, end, [](const tiny::Patient& p) { return companies.count(*p.comNumber) > 0; });
         const Counted byGp = counted(start, end, [](const tiny::Patient& p) { return referredBy(p, gps); });
         const Counted byConsultant =
             counted(start, end, [](const tiny::Patient& p) { return referredBy(p, consultants); });
-        const std::pair<const char*, int> figures[] = {
-            {"QRDBText1", byCompany.treatments}, {"QRDBText2", byCompany.patients},
-            {"QRDBText4", byGp.treatments},      {"QRDBText5", byGp.patients},
-            {"QRDBText7", byConsultant.treatments}, {"QRDBText8", byConsultant.patients}};
+        const std::pair<QLatin1StringView, int> figures[] = {
+            {elementName::QRDBText1, byCompany.treatments},
+            {elementName::QRDBText2, byCompany.patients},
+            {elementName::QRDBText4, byGp.treatments},
+            {elementName::QRDBText5, byGp.patients},
+            {elementName::QRDBText7, byConsultant.treatments},
+            {elementName::QRDBText8, byConsultant.patients}};
         for (auto [element, figure] : figures)
-            QCOMPARE(texts.value(QString::fromLatin1(element)), QString::number(figure));
+            QCOMPARE(texts.value(QString(element)), QString::number(figure));
         w.close();
     }
 };

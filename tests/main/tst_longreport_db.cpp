@@ -8,12 +8,14 @@
 #include "Waiting.h"
 #include "WizardSupport.h"
 #include "fixtures/TinyPractice.h"
+#include "main/GridColumns.h"
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/PageControl.h"
 #include "platform/app/ProgressWindow.h"
 #include "platform/app/TickGrid.h"
 #include "platform/reporting/PreviewWindow.h"
+#include "report/ReportElements.h"
 #include "report/StatementRunner.h"
 
 #include <QLabel>
@@ -86,8 +88,8 @@ class LongReportTest : public QObject {
         w.FirstActivate = false; // logged in here, not through the chooser
         w.show();
         w.Connect(QStringLiteral("LOCALHOST"), path_, test::firebirdUser(), test::firebirdPassword());
-        w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 23), 2);
-        w.Ins->model()->toggle(recordOf(w.Ins, QStringLiteral("Comnumber"), 24), 2);
+        w.Ins->model()->toggle(recordOf(w.Ins, grid::comnumber, 23), 2);
+        w.Ins->model()->toggle(recordOf(w.Ins, grid::comnumber, 24), 2);
         for (const char* gp : {tiny::drMueller, "Dr O'Neill", "Dr Patel"})
             w.GPGrid->model()->toggle(recordOf(w.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
         for (const char* cons : {"Mr Hughes (Ortho)", "Ms Khan (Derm)"})
@@ -120,8 +122,9 @@ class LongReportTest : public QObject {
         const QMap<QString, QString> expected = test::printedFigures(tiny::quarter);
         for (auto [element, text] : expected.asKeyValueRange())
             QCOMPARE(texts.value(element), text);
-        QVERIFY2(texts.value(QStringLiteral("QRLabel12")).startsWith(test::practiceSentenceStart(tiny::quarter)),
-                 qPrintable(texts.value(QStringLiteral("QRLabel12"))));
+        QVERIFY2(texts.value(QString(quorvel::elementName::QRLabel12))
+                     .startsWith(test::practiceSentenceStart(tiny::quarter)),
+                 qPrintable(texts.value(QString(quorvel::elementName::QRLabel12))));
     }
 
 private slots:

@@ -10,6 +10,7 @@
 #include "WizardSupport.h"
 #include "details/TfrmDetails.h"
 #include "login/TfrmLogIn.h"
+#include "main/GridColumns.h"
 #include "main/TfrmMain.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/PageControl.h"
@@ -20,6 +21,7 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/PreviewWindow.h"
+#include "report/ReportElements.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +51,7 @@ void setTick(TickGrid* grid, const QString& column, const QVariant& value, bool 
 // A selection that gives a report: one company, one value on each referral page, a period.
 void tickUsual(TfrmMain& w)
 {
-    setTick(w.Ins, QStringLiteral("Comnumber"), 23, true);
+    setTick(w.Ins, grid::comnumber, 23, true);
     setTick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel"), true);
     setTick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Ms Khan (Derm)"), true);
     w.StartDate->setDate(QDate(2024, 1, 1));
@@ -193,8 +195,9 @@ private slots:
         while (w.cxPageControl1->activePageIndex() < 3)
             w.nextClick();
         const QMap<QString, QString> texts = report(w);
-        QVERIFY2(texts.value(QStringLiteral("QRLabel13")).startsWith(QStringLiteral("Report specific details for South Mutual")),
-                 qPrintable(texts.value(QStringLiteral("QRLabel13"))));
+        QVERIFY2(texts.value(QString(quorvel::elementName::QRLabel13))
+                     .startsWith(QStringLiteral("Report specific details for South Mutual")),
+                 qPrintable(texts.value(QString(quorvel::elementName::QRLabel13))));
         QVERIFY(fakes.messages.informations.isEmpty());
         QVERIFY(fakes.messages.errors.isEmpty());
         w.close();
@@ -223,11 +226,11 @@ private slots:
         TfrmMain w;
         connect(w);
         tickUsual(w);
-        setTick(w.Ins, QStringLiteral("Comnumber"), 22, true);
+        setTick(w.Ins, grid::comnumber, 22, true);
         const QMap<QString, QString> texts = report(w);
-        QVERIFY2(texts.value(QStringLiteral("QRLabel13"))
+        QVERIFY2(texts.value(QString(quorvel::elementName::QRLabel13))
                      .startsWith(QStringLiteral("Report specific details for Company 22 South Mutual .")),
-                 qPrintable(texts.value(QStringLiteral("QRLabel13"))));
+                 qPrintable(texts.value(QString(quorvel::elementName::QRLabel13))));
         QVERIFY(fakes.messages.errors.isEmpty());
         QVERIFY(fakes.messages.informations.isEmpty());
         w.close();
@@ -241,8 +244,8 @@ private slots:
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
         connect(w);
-        setTick(w.Ins, QStringLiteral("Comnumber"), 23, true);
-        setTick(w.Ins, QStringLiteral("Comnumber"), 24, true);
+        setTick(w.Ins, grid::comnumber, 23, true);
+        setTick(w.Ins, grid::comnumber, 24, true);
         w.nextClick();
         QTest::mouseClick(w.GPTools->allButton(), Qt::LeftButton);
         w.nextClick();
@@ -261,12 +264,14 @@ private slots:
         QVERIFY(fakes.messages.informations.isEmpty());
         // All on the GP page ticks every value, "(none)" and "(blank)" with them: every treatment
         // of the two companies is a GP one.
-        QCOMPARE(texts.value(QStringLiteral("QRDBText4")), texts.value(QStringLiteral("QRDBText1")));
-        QCOMPARE(texts.value(QStringLiteral("QRDBText5")), texts.value(QStringLiteral("QRDBText2")));
-        QCOMPARE(texts.value(QStringLiteral("QRDBText7")), QStringLiteral("2"));
-        QCOMPARE(texts.value(QStringLiteral("QRDBText8")), QStringLiteral("1"));
-        QVERIFY2(texts.value(QStringLiteral("QRDBText9")).contains(QStringLiteral("106.00")),
-                 qPrintable(texts.value(QStringLiteral("QRDBText9"))));
+        QCOMPARE(texts.value(QString(quorvel::elementName::QRDBText4)),
+                 texts.value(QString(quorvel::elementName::QRDBText1)));
+        QCOMPARE(texts.value(QString(quorvel::elementName::QRDBText5)),
+                 texts.value(QString(quorvel::elementName::QRDBText2)));
+        QCOMPARE(texts.value(QString(quorvel::elementName::QRDBText7)), QStringLiteral("2"));
+        QCOMPARE(texts.value(QString(quorvel::elementName::QRDBText8)), QStringLiteral("1"));
+        QVERIFY2(texts.value(QString(quorvel::elementName::QRDBText9)).contains(QStringLiteral("106.00")),
+                 qPrintable(texts.value(QString(quorvel::elementName::QRDBText9))));
         w.close();
     }
 

@@ -7,12 +7,14 @@
 #include "FirebirdFixture.h"
 #include "TestSupport.h"
 #include "WizardSupport.h"
+#include "main/GridColumns.h"
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
 #include "platform/app/DatePicker.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TickGrid.h"
 #include "platform/reporting/PreviewWindow.h"
+#include "report/ReportElements.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,8 +137,9 @@ Finished runProgram(const QString& program, const QStringList& arguments, const 
 // The texts the report's elements print, by name.
 using Texts = QMap<QString, QString>;
 
-const QStringList checkedElements{"QRLabel11", "QRLabel12", "QRLabel13", "QRLabel15", "QRLabel17",
-                                  "QRLabel19", "QRDBText3", "QRDBText6", "QRDBText9"};
+const QStringList checkedElements{elementName::QRLabel11, elementName::QRLabel12, elementName::QRLabel13,
+                                  elementName::QRLabel15, elementName::QRLabel17, elementName::QRLabel19,
+                                  elementName::QRDBText3, elementName::QRDBText6, elementName::QRDBText9};
 
 // The PDF's text in reading order, every run of white space one space.
 QString pdfWords(const QString& pdf)
@@ -166,7 +169,7 @@ int runPreviewReport(int argc, char** argv)
     w.show();
     w.Connect(QStringLiteral("localhost"), database, test::firebirdUser(), test::firebirdPassword());
     for (int company : {1, 2})
-        w.Ins->model()->toggle(test::recordOf(w.Ins, QStringLiteral("Comnumber"), company), 2);
+        w.Ins->model()->toggle(test::recordOf(w.Ins, grid::comnumber, company), 2);
     w.GPGrid->model()->toggle(test::recordOf(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel")), 1);
     w.ConsGrid->model()->toggle(
         test::recordOf(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Mr Hughes (Ortho)")), 1);
@@ -260,19 +263,23 @@ private slots:
         QFETCH(QString, point);
 
         const Texts expected{
-            {"QRLabel11", period},
-            {"QRLabel12", "During this period, this clinic performed a total of 5120 treatments. These came to the "
-                          "value of " + practiceValue + ". Out of this number there were 5120 treatments (for ALL "
-                          "insurance companies) and they were valued at " + practiceValue +
-                              ". This represents a percentage of   100" + point + "00 %"},
-            {"QRLabel13", "Report specific details for Alpha Health Beta Care . This selection represents     3" +
-                              point + "13% of your total number of treatments."},
-            {"QRLabel15", "    3" + point + "20"},
-            {"QRLabel17", "    2" + point + "68"},
-            {"QRLabel19", "    5" + point + "63"},
-            {"QRDBText3", boxes[0]},
-            {"QRDBText6", boxes[1]},
-            {"QRDBText9", boxes[2]},
+            {QString(elementName::QRLabel11), period},
+            {QString(elementName::QRLabel12),
+             "During this period, this clinic performed a total of 5120 treatments. These came to the "
+             "value of " +
+                 practiceValue +
+                 ". Out of this number there were 5120 treatments (for ALL "
+                 "insurance companies) and they were valued at " +
+                 practiceValue + ". This represents a percentage of   100" + point + "00 %"},
+            {QString(elementName::QRLabel13),
+             "Report specific details for Alpha Health Beta Care . This selection represents     3" + point +
+                 "13% of your total number of treatments."},
+            {QString(elementName::QRLabel15), "    3" + point + "20"},
+            {QString(elementName::QRLabel17), "    2" + point + "68"},
+            {QString(elementName::QRLabel19), "    5" + point + "63"},
+            {QString(elementName::QRDBText3), boxes[0]},
+            {QString(elementName::QRDBText6), boxes[1]},
+            {QString(elementName::QRDBText9), boxes[2]},
         };
         // Each locale named is installed (scripts/install-deps generates them), but the one
         // whose row reads Qt's data: otherwise the row would test what it does not say.
@@ -300,25 +307,28 @@ private slots:
             env);
         QVERIFY2(batch.ok, qPrintable(batch.failure));
         const QJsonObject json = QJsonDocument::fromJson(batch.out).object()["texts"].toObject();
-        QCOMPARE(json["period"].toString(), expected["QRLabel11"]);
-        QCOMPARE(json["practice"].toString(), expected["QRLabel12"]);
-        QCOMPARE(json["selection"].toString(), expected["QRLabel13"]);
+        QCOMPARE(json["period"].toString(), expected[elementName::QRLabel11]);
+        QCOMPARE(json["practice"].toString(), expected[elementName::QRLabel12]);
+        QCOMPARE(json["selection"].toString(), expected[elementName::QRLabel13]);
         QCOMPARE(json["averages"].toArray().toVariantList(),
-                 (QVariantList{expected["QRLabel15"], expected["QRLabel17"], expected["QRLabel19"]}));
+                 (QVariantList{expected[elementName::QRLabel15], expected[elementName::QRLabel17],
+                               expected[elementName::QRLabel19]}));
         // The PDF's words in the order the page holds them: the title's texts, then each
         // column's treatments, patients and value, and the three averages at the end.
         const QString words = pdfWords(pdf);
         QString title;
-        for (const char* element : {"QRLabel11", "QRLabel12", "QRLabel13"})
-            title += u' ' + expected[QLatin1String(element)];
+        for (QLatin1StringView element :
+             {elementName::QRLabel11, elementName::QRLabel12, elementName::QRLabel13})
+            title += u' ' + expected[element];
         QVERIFY2(words.contains(title.simplified() + QStringLiteral(" 160 50 ") + boxes[0].simplified() + u' '),
                  qPrintable(words));
         QVERIFY2(words.contains(QStringLiteral(" 107 40 ") + boxes[1].simplified() + u' '), qPrintable(words));
         QVERIFY2(words.contains(QStringLiteral(" 45 8 ") + boxes[2].simplified() + u' '), qPrintable(words));
-        QVERIFY2(words.endsWith(QStringLiteral("Avg Treatments: ") + expected["QRLabel15"].trimmed() +
-                                QStringLiteral(" Avg Treatments ") + expected["QRLabel17"].trimmed() +
-                                QStringLiteral(" Avg Treatments ") + expected["QRLabel19"].trimmed()),
-                 qPrintable(words));
+        QVERIFY2(
+            words.endsWith(QStringLiteral("Avg Treatments: ") + expected[elementName::QRLabel15].trimmed() +
+                           QStringLiteral(" Avg Treatments ") + expected[elementName::QRLabel17].trimmed() +
+                           QStringLiteral(" Avg Treatments ") + expected[elementName::QRLabel19].trimmed()),
+            qPrintable(words));
 
         // The wizard's preview, started the same way.
         QTemporaryDir config;

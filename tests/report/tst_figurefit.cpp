@@ -2,6 +2,7 @@
 // display list, laid out with the report's own bands and fonts.
 #include "CountedRows.h"
 #include "platform/reporting/Generator.h"
+#include "report/ReportElements.h"
 #include "report/ReportLayout.h"
 
 #include <QFontMetricsF>
@@ -16,14 +17,17 @@ namespace {
 constexpr double tolerance = 1e-6;
 
 struct Figure {
-    const char* name;
-    const char* label;
+    QLatin1StringView name;
+    QLatin1StringView label;
 };
 // Group by group: treatments, patients, average, value (bold).
 constexpr Figure figures[] = {
-    {"QRDBText1", "QRLabel1"}, {"QRDBText2", "QRLabel2"}, {"QRLabel15", "QRLabel14"}, {"QRDBText3", "QRLabel3"},
-    {"QRDBText4", "QRLabel4"}, {"QRDBText5", "QRLabel5"}, {"QRLabel17", "QRLabel16"}, {"QRDBText6", "QRLabel6"},
-    {"QRDBText7", "QRLabel7"}, {"QRDBText8", "QRLabel8"}, {"QRLabel19", "QRLabel18"}, {"QRDBText9", "QRLabel9"},
+    {elementName::QRDBText1, elementName::QRLabel1},  {elementName::QRDBText2, elementName::QRLabel2},
+    {elementName::QRLabel15, elementName::QRLabel14}, {elementName::QRDBText3, elementName::QRLabel3},
+    {elementName::QRDBText4, elementName::QRLabel4},  {elementName::QRDBText5, elementName::QRLabel5},
+    {elementName::QRLabel17, elementName::QRLabel16}, {elementName::QRDBText6, elementName::QRLabel6},
+    {elementName::QRDBText7, elementName::QRLabel7},  {elementName::QRDBText8, elementName::QRLabel8},
+    {elementName::QRLabel19, elementName::QRLabel18}, {elementName::QRDBText9, elementName::QRLabel9},
 };
 
 double widthMm(const QFont& font, const QString& text)
@@ -97,7 +101,7 @@ private slots:
         const Page page = layOut(text);
         const double margin = 10;
         for (const Figure& f : figures) {
-            const QString name = QString::fromLatin1(f.name);
+            const QString name = QString(f.name);
             const Element& e = layoutOf(name);
             const QList<PageItem> lines = page.texts(name);
             QVERIFY2(lines.size() == 1, qPrintable(name + QStringLiteral(": not one line")));
@@ -115,7 +119,7 @@ private slots:
             // end; else just small enough; never below the smallest size.
             const QString visible = text.trimmed();
             const QString spaced = QLatin1Char(' ') + visible;
-            const QList<PageItem> labelLines = page.texts(QString::fromLatin1(f.label));
+            const QList<PageItem> labelLines = page.texts(QString(f.label));
             QCOMPARE(labelLines.size(), qsizetype(1));
             const PageItem& label = labelLines.first();
             const double room = right - (label.rect.left() + widthMm(label.font, label.text));
@@ -166,15 +170,16 @@ private slots:
         const QString widest = QStringLiteral("-£9,999,999,999,999.99");
         const Page page = layOut(widest);
         for (const Figure& f : figures) {
-            if (!layoutOf(QString::fromLatin1(f.name)).font.bold())
+            if (!layoutOf(QString(f.name)).font.bold())
                 continue;
-            const PageItem label = page.texts(QString::fromLatin1(f.label)).first();
-            const PageItem line = page.texts(QString::fromLatin1(f.name)).first();
+            const PageItem label = page.texts(QString(f.label)).first();
+            const PageItem line = page.texts(QString(f.name)).first();
             const double labelEnd = label.rect.left() + widthMm(label.font, label.text);
             const double room = line.rect.right() - labelEnd;
             QVERIFY2(widthMm(line.font, QLatin1Char(' ') + widest) <= room + tolerance,
-                     qPrintable(QStringLiteral("%1 at %2 pt: %3 mm wide, %4 mm from its label's end to its right edge")
-                                    .arg(QString::fromLatin1(f.name))
+                     qPrintable(QStringLiteral(
+                                    "%1 at %2 pt: %3 mm wide, %4 mm from its label's end to its right edge")
+                                    .arg(QString(f.name))
                                     .arg(line.font.pointSizeF())
                                     .arg(widthMm(line.font, widest))
                                     .arg(room)));

@@ -1,4 +1,5 @@
 #include "report/NarrativeTexts.h"
+#include "report/ReportElements.h"
 
 #include <QHash>
 #include <QtTest>
@@ -59,23 +60,21 @@ private slots:
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("QRLabel11 period line") << "QRLabel11"
-                                               << "Period: 01/03/2008 to 31/03/2008";
+        QTest::newRow("QRLabel11 period line")
+            << QString(elementName::QRLabel11) << "Period: 01/03/2008 to 31/03/2008";
         QTest::newRow("QRLabel12 whole-practice paragraph")
-            << "QRLabel12"
+            << QString(elementName::QRLabel12)
             << "During this period, this clinic performed a total of 1250 treatments. These came to the "
                "value of $48,230.50. Out of this number there were 830 treatments (for ALL insurance "
                "companies) and they were valued at $30,120.00. This represents a percentage of ···66.40·%";
         QTest::newRow("QRLabel13 selection paragraph")
-            << "QRLabel13"
+            << QString(elementName::QRLabel13)
             << "Report specific details for Alpha Health Beta Care·. This selection represents ···24.96% of "
                "your total number of treatments.";
-        QTest::newRow("QRLabel15 average of the companies") << "QRLabel15"
-                                                            << "····2.23";
-        QTest::newRow("QRLabel17 average of GP referrals") << "QRLabel17"
-                                                           << "····2.40";
-        QTest::newRow("QRLabel19 average of consultant referrals, no patients") << "QRLabel19"
-                                                                                << "";
+        QTest::newRow("QRLabel15 average of the companies") << QString(elementName::QRLabel15) << "····2.23";
+        QTest::newRow("QRLabel17 average of GP referrals") << QString(elementName::QRLabel17) << "····2.40";
+        QTest::newRow("QRLabel19 average of consultant referrals, no patients")
+            << QString(elementName::QRLabel19) << "";
     }
     void workedExample()
     {
@@ -91,13 +90,14 @@ private slots:
         const StatisticsRow query2{96, 3500.0L, 40};
         const StatisticsRow query3{0, std::nullopt, 0};
         const QHash<QString, std::function<QString()>> printSteps{
-            {"QRLabel11", [&] { return quorvel::periodLine(periodStart, periodEnd, settings); }},
-            {"QRLabel12", [&] { return quorvel::practiceParagraph(query4, settings); }},
-            {"QRLabel13",
+            {QString(elementName::QRLabel11),
+             [&] { return quorvel::periodLine(periodStart, periodEnd, settings); }},
+            {QString(elementName::QRLabel12), [&] { return quorvel::practiceParagraph(query4, settings); }},
+            {QString(elementName::QRLabel13),
              [&] { return quorvel::selectionParagraph(companyNames, query1.num, query4, settings); }},
-            {"QRLabel15", [&] { return quorvel::averageText(query1, settings); }},
-            {"QRLabel17", [&] { return quorvel::averageText(query2, settings); }},
-            {"QRLabel19", [&] { return quorvel::averageText(query3, settings); }},
+            {QString(elementName::QRLabel15), [&] { return quorvel::averageText(query1, settings); }},
+            {QString(elementName::QRLabel17), [&] { return quorvel::averageText(query2, settings); }},
+            {QString(elementName::QRLabel19), [&] { return quorvel::averageText(query3, settings); }},
         };
         QVERIFY(printSteps.contains(label));
         QCOMPARE(printSteps.value(label)(), printed.replace(u'·', u' '));

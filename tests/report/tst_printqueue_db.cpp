@@ -9,6 +9,7 @@
 #include "fixtures/TinyPractice.h"
 #include "platform/firebird/Database.h"
 #include "platform/reporting/PreviewWindow.h"
+#include "report/ReportElements.h"
 #include "report/TfrmReport.h"
 
 #include <QAbstractButton>
@@ -154,7 +155,8 @@ private slots:
         const QStringList before = pdfFiles();
         whenPreviewed(holder, [&](reporting::PreviewWindow& preview) {
             for (const reporting::PageItem& item : preview.store().pages[0].texts())
-                if (item.element.startsWith(QStringLiteral("QRDBText")) || item.element == u"QRLabel11")
+                if (item.element.startsWith(QStringLiteral("QRDBText")) ||
+                    item.element == elementName::QRLabel11)
                     shown << item.text;
             preview.action(reporting::PreviewWindow::Print)->trigger();
         });

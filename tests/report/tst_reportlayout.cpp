@@ -5,6 +5,7 @@
 #include "CountedRows.h"
 #include "platform/reporting/Generator.h"
 #include "report/NarrativeTexts.h"
+#include "report/ReportElements.h"
 #include "report/ReportLayout.h"
 
 #include <QFile>
@@ -80,14 +81,22 @@ PageStore layOut(const Texts& t)
     report.dataset = &rows;
     report.bands = {titleBandLayout(), detailBandLayout(), pageHeaderBandLayout(), pageFooterBandLayout()};
     const QHash<QString, QString> texts{
-        {QStringLiteral("QRLabel11"), t.period},   {QStringLiteral("PageHeaderPeriod"), t.period},
-        {QStringLiteral("QRLabel12"), t.practice}, {QStringLiteral("QRLabel13"), t.selection},
-        {QStringLiteral("QRDBText1"), t.num},      {QStringLiteral("QRDBText2"), t.patients},
-        {QStringLiteral("QRDBText3"), t.value},    {QStringLiteral("QRDBText4"), t.num},
-        {QStringLiteral("QRDBText5"), t.patients}, {QStringLiteral("QRDBText6"), t.value},
-        {QStringLiteral("QRDBText7"), t.num},      {QStringLiteral("QRDBText8"), t.patients},
-        {QStringLiteral("QRDBText9"), t.value},    {QStringLiteral("QRLabel15"), t.average},
-        {QStringLiteral("QRLabel17"), t.average},  {QStringLiteral("QRLabel19"), t.average},
+        {QString(quorvel::elementName::QRLabel11), t.period},
+        {QString(quorvel::elementName::PageHeaderPeriod), t.period},
+        {QString(quorvel::elementName::QRLabel12), t.practice},
+        {QString(quorvel::elementName::QRLabel13), t.selection},
+        {QString(quorvel::elementName::QRDBText1), t.num},
+        {QString(quorvel::elementName::QRDBText2), t.patients},
+        {QString(quorvel::elementName::QRDBText3), t.value},
+        {QString(quorvel::elementName::QRDBText4), t.num},
+        {QString(quorvel::elementName::QRDBText5), t.patients},
+        {QString(quorvel::elementName::QRDBText6), t.value},
+        {QString(quorvel::elementName::QRDBText7), t.num},
+        {QString(quorvel::elementName::QRDBText8), t.patients},
+        {QString(quorvel::elementName::QRDBText9), t.value},
+        {QString(quorvel::elementName::QRLabel15), t.average},
+        {QString(quorvel::elementName::QRLabel17), t.average},
+        {QString(quorvel::elementName::QRLabel19), t.average},
     };
     for (Band& band : report.bands)
         for (Element& e : band.elements)
@@ -97,7 +106,7 @@ PageStore layOut(const Texts& t)
                     e.dataText = [text] { return text; };
                 else
                     e.onPrint = [text](QString& value) { value = text; };
-                if (e.name == QStringLiteral("QRLabel12"))
+                if (e.name == QString(quorvel::elementName::QRLabel12))
                     e.unbreakable = [t](const QString&) { return t.practiceFigures; };
             }
     PageStore store;
@@ -119,14 +128,18 @@ int pageOf(const PageStore& store, const QString& element)
 }
 
 const QString detailElements[] = {
-    QStringLiteral("QRLabel1"),  QStringLiteral("QRLabel2"),  QStringLiteral("QRLabel3"),
-    QStringLiteral("QRLabel4"),  QStringLiteral("QRLabel5"),  QStringLiteral("QRLabel6"),
-    QStringLiteral("QRLabel7"),  QStringLiteral("QRLabel8"),  QStringLiteral("QRLabel9"),
-    QStringLiteral("QRLabel14"), QStringLiteral("QRLabel15"), QStringLiteral("QRLabel16"),
-    QStringLiteral("QRLabel17"), QStringLiteral("QRLabel18"), QStringLiteral("QRLabel19"),
-    QStringLiteral("QRDBText1"), QStringLiteral("QRDBText2"), QStringLiteral("QRDBText3"),
-    QStringLiteral("QRDBText4"), QStringLiteral("QRDBText5"), QStringLiteral("QRDBText6"),
-    QStringLiteral("QRDBText7"), QStringLiteral("QRDBText8"), QStringLiteral("QRDBText9"),
+    QString(quorvel::elementName::QRLabel1),  QString(quorvel::elementName::QRLabel2),
+    QString(quorvel::elementName::QRLabel3),  QString(quorvel::elementName::QRLabel4),
+    QString(quorvel::elementName::QRLabel5),  QString(quorvel::elementName::QRLabel6),
+    QString(quorvel::elementName::QRLabel7),  QString(quorvel::elementName::QRLabel8),
+    QString(quorvel::elementName::QRLabel9),  QString(quorvel::elementName::QRLabel14),
+    QString(quorvel::elementName::QRLabel15), QString(quorvel::elementName::QRLabel16),
+    QString(quorvel::elementName::QRLabel17), QString(quorvel::elementName::QRLabel18),
+    QString(quorvel::elementName::QRLabel19), QString(quorvel::elementName::QRDBText1),
+    QString(quorvel::elementName::QRDBText2), QString(quorvel::elementName::QRDBText3),
+    QString(quorvel::elementName::QRDBText4), QString(quorvel::elementName::QRDBText5),
+    QString(quorvel::elementName::QRDBText6), QString(quorvel::elementName::QRDBText7),
+    QString(quorvel::elementName::QRDBText8), QString(quorvel::elementName::QRDBText9),
 };
 
 // Every item of every page, one a line: its kind, element, box in millimetres, font and text.
@@ -216,7 +229,7 @@ private slots:
         QVERIFY(pages >= 2);
 
         // The figures: all on one page, the last, below that page's heading.
-        const int figuresPage = pageOf(store, QStringLiteral("QRDBText1"));
+        const int figuresPage = pageOf(store, QString(quorvel::elementName::QRDBText1));
         QCOMPARE(figuresPage, pages - 1);
         for (const QString& name : detailElements)
             QVERIFY2(pageOf(store, name) == figuresPage, qPrintable(name));
@@ -224,7 +237,7 @@ private slots:
         const QFont base = reportFont(10);
         for (int p = 0; p < pages; ++p) {
             const Page& page = store.pages[p];
-            const QList<PageItem> number = page.texts(QStringLiteral("PageNumber"));
+            const QList<PageItem> number = page.texts(QString(quorvel::elementName::PageNumber));
             QCOMPARE(number.size(), qsizetype(1));
             QCOMPARE(number[0].text, QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages));
             QCOMPARE(number[0].font, base);
@@ -235,19 +248,19 @@ private slots:
                 if (!item.pageNumber)
                     QVERIFY2(item.rect.bottom() <= 276.42 + 1e-6, qPrintable(item.text));
             if (p == 0) {
-                QCOMPARE(page.texts(QStringLiteral("PageHeaderTitle")).size(), qsizetype(0));
+                QCOMPARE(page.texts(QString(quorvel::elementName::PageHeaderTitle)).size(), qsizetype(0));
                 continue;
             }
             // Title and period first on the page, as on the first, then what follows.
-            const QList<PageItem> title = page.texts(QStringLiteral("PageHeaderTitle"));
-            const QList<PageItem> period = page.texts(QStringLiteral("PageHeaderPeriod"));
+            const QList<PageItem> title = page.texts(QString(quorvel::elementName::PageHeaderTitle));
+            const QList<PageItem> period = page.texts(QString(quorvel::elementName::PageHeaderPeriod));
             QCOMPARE(title.size(), qsizetype(1));
             QCOMPARE(period.size(), qsizetype(1));
-            QCOMPARE(title[0].text, store.pages[0].texts(QStringLiteral("QRLabel10"))[0].text);
-            QCOMPARE(title[0].font, store.pages[0].texts(QStringLiteral("QRLabel10"))[0].font);
+            QCOMPARE(title[0].text, store.pages[0].texts(QString(quorvel::elementName::QRLabel10))[0].text);
+            QCOMPARE(title[0].font, store.pages[0].texts(QString(quorvel::elementName::QRLabel10))[0].font);
             QCOMPARE(period[0].text, texts.period);
-            QCOMPARE(page.texts().value(0).element, QStringLiteral("PageHeaderTitle"));
-            QCOMPARE(page.texts().value(1).element, QStringLiteral("PageHeaderPeriod"));
+            QCOMPARE(page.texts().value(0).element, QString(quorvel::elementName::PageHeaderTitle));
+            QCOMPARE(page.texts().value(1).element, QString(quorvel::elementName::PageHeaderPeriod));
             for (const PageItem& item : page.texts())
                 if (!item.element.startsWith(QStringLiteral("PageHeader")) && !item.pageNumber)
                     QVERIFY2(item.rect.top() >= period[0].rect.bottom(), qPrintable(item.text));
@@ -255,7 +268,7 @@ private slots:
         // Every name once, in order, over the pages.
         QStringList paragraph;
         for (const Page& page : store.pages)
-            for (const PageItem& line : page.texts(QStringLiteral("QRLabel13")))
+            for (const PageItem& line : page.texts(QString(quorvel::elementName::QRLabel13)))
                 paragraph << line.text;
         const QString printed = paragraph.join(QLatin1Char(' '));
         QCOMPARE(printed.simplified(), texts.selection.simplified());
@@ -294,7 +307,8 @@ private slots:
                 t.practice = practiceParagraph(practice, regional);
                 t.practiceFigures = practiceParagraphFigures(practice, regional);
                 const QStringList money{formatMoney(114749.10L, regional), formatMoney(insured, regional)};
-                const QList<PageItem> lines = layOut(t).pages[0].texts(QStringLiteral("QRLabel12"));
+                const QList<PageItem> lines =
+                    layOut(t).pages[0].texts(QString(quorvel::elementName::QRLabel12));
                 QStringList texts;
                 for (const PageItem& line : lines)
                     texts << line.text;
@@ -307,7 +321,8 @@ private slots:
                 Texts plain = t;
                 plain.practiceFigures.clear();
                 QStringList plainTexts;
-                for (const PageItem& line : layOut(plain).pages[0].texts(QStringLiteral("QRLabel12")))
+                for (const PageItem& line :
+                     layOut(plain).pages[0].texts(QString(quorvel::elementName::QRLabel12)))
                     plainTexts << line.text;
                 for (const QString& m : money)
                     if (std::none_of(plainTexts.cbegin(), plainTexts.cend(),

@@ -7,6 +7,7 @@
 #include "platform/reporting/DisplayList.h"
 #include "platform/reporting/Generator.h"
 #include "platform/reporting/Painter.h"
+#include "report/ReportElements.h"
 #include "report/SelectionPage.h"
 
 #include <QFontMetricsF>
@@ -83,7 +84,7 @@ reporting::PageStore storeWithFirstPage()
     reporting::PageItem title;
     title.kind = reporting::PageItem::Text;
     title.rect = QRectF(12.91, 16.61, 80, 6);
-    title.element = QStringLiteral("QRLabel10");
+    title.element = QString(quorvel::elementName::QRLabel10);
     title.text = QStringLiteral("Quorvel Report for Insurance Activity");
     first.items << title;
     store.pages << first;
@@ -96,7 +97,7 @@ QList<reporting::PageItem> logicalLines(const reporting::Page& page)
 {
     QList<reporting::PageItem> out;
     for (const reporting::PageItem& item : page.texts()) {
-        if (!out.isEmpty() && item.element == QStringLiteral("SelectionGroup") &&
+        if (!out.isEmpty() && item.element == QString(quorvel::elementName::SelectionGroup) &&
             out.last().element == item.element && qAbs(out.last().rect.left() - item.rect.left()) < 0.01 &&
             qAbs(out.last().rect.bottom() - item.rect.top()) < 0.01) {
             out.last().text += QLatin1Char(' ') + item.text;
@@ -175,23 +176,25 @@ private slots:
         QString section; // the list being shown
         for (int p = 1; p < pages; ++p) {
             const reporting::Page& page = store.pages[p];
-            QCOMPARE(textsOf(page, QStringLiteral("SelectionHeading")),
+            QCOMPARE(textsOf(page, QString(quorvel::elementName::SelectionHeading)),
                      QStringList{QStringLiteral("Selection")});
-            QCOMPARE(textsOf(page, QStringLiteral("SelectionPageNumber")),
+            QCOMPARE(textsOf(page, QString(quorvel::elementName::SelectionPageNumber)),
                      QStringList{QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages)});
-            const reporting::PageItem number = page.texts(QStringLiteral("SelectionPageNumber")).first();
+            const reporting::PageItem number =
+                page.texts(QString(quorvel::elementName::SelectionPageNumber)).first();
             QVERIFY(number.font.pointSizeF() == 10 && !number.font.bold() &&
                     number.alignment & Qt::AlignRight);
             const double footerTop = 297 - 10 - 10.58;
-            const double titleBottom = page.texts(QStringLiteral("SelectionHeading")).first().rect.bottom();
+            const double titleBottom =
+                page.texts(QString(quorvel::elementName::SelectionHeading)).first().rect.bottom();
 
             QList<double> columnLefts;
             double previousTop = -1;
             bool columnStart = true;
             QList<QRectF> shown; // what each text covers
             for (const reporting::PageItem& item : logicalLines(page)) {
-                if (item.element == QStringLiteral("SelectionHeading") ||
-                    item.element == QStringLiteral("SelectionPageNumber"))
+                if (item.element == QString(quorvel::elementName::SelectionHeading) ||
+                    item.element == QString(quorvel::elementName::SelectionPageNumber))
                     continue;
                 if (item.rect.top() < previousTop - 0.01)
                     columnStart = true; // back up: the next column
@@ -219,23 +222,23 @@ private slots:
                 shown << covers;
                 if (columnStart) {
                     // A column begins with a heading: its list's, or the list it carries on.
-                    QCOMPARE(item.element, QStringLiteral("SelectionGroup"));
+                    QCOMPARE(item.element, QString(quorvel::elementName::SelectionGroup));
                     if (!columnLefts.contains(item.rect.left()))
                         columnLefts << item.rect.left();
                     if (item.text.endsWith(QStringLiteral(" (continued)")))
                         QCOMPARE(item.text, section + QStringLiteral(" (continued)"));
                     columnStart = false;
                 }
-                if (item.element == QStringLiteral("SelectionGroup")) {
+                if (item.element == QString(quorvel::elementName::SelectionGroup)) {
                     if (!item.text.endsWith(QStringLiteral(" (continued)"))) {
                         printed << item.text;
                         entries << selectionpage::Line{true, item.text, {}};
                         section = item.text;
                     }
                     QVERIFY(columnLefts.contains(item.rect.left()));
-                } else if (item.element == QStringLiteral("SelectionNumber")) {
+                } else if (item.element == QString(quorvel::elementName::SelectionNumber)) {
                     entries << selectionpage::Line{false, {}, item.text};
-                } else if (item.element == QStringLiteral("SelectionEntry")) {
+                } else if (item.element == QString(quorvel::elementName::SelectionEntry)) {
                     QVERIFY(item.rect.left() > columnLefts.last() + 2);
                     if (!entries.isEmpty() && !entries.last().heading && entries.last().text.isEmpty() &&
                         !entries.last().number.isEmpty()) {
@@ -259,11 +262,11 @@ private slots:
             QMap<int, QSet<int>> namesByColumn;
             const QList<reporting::PageItem> items = store.pages[p].texts();
             for (qsizetype i = 0; i < items.size(); ++i) {
-                if (items[i].element != QStringLiteral("SelectionNumber"))
+                if (items[i].element != QString(quorvel::elementName::SelectionNumber))
                     continue;
                 const int column = int(items[i].rect.left() / 40);
                 rightsByColumn[column] << qRound(items[i].rect.right() * 100);
-                QCOMPARE(items.value(i + 1).element, QStringLiteral("SelectionEntry"));
+                QCOMPARE(items.value(i + 1).element, QString(quorvel::elementName::SelectionEntry));
                 QCOMPARE(items.value(i + 1).rect.top(), items[i].rect.top());
                 namesByColumn[column] << qRound(items.value(i + 1).rect.left() * 100);
                 QVERIFY(items.value(i + 1).rect.left() > items[i].rect.right());

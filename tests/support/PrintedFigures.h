@@ -4,6 +4,7 @@
 // fixture's own table, so that a test states the expected page once, where the rows are.
 
 #include "fixtures/TinyPractice.h"
+#include "report/ReportElements.h"
 
 #include <QMap>
 #include <QString>
@@ -21,15 +22,15 @@ inline QMap<QString, QString> printedFigures(const fixtures::tiny::PeriodFigures
         return QString::number(double(s.num) / double(s.numAccounts), 'f', 2).rightJustified(8);
     };
     return {
-        {QStringLiteral("QRDBText1"), QString::number(figures.company.num)},
-        {QStringLiteral("QRDBText2"), QString::number(figures.company.numAccounts)},
-        {QStringLiteral("QRLabel15"), perPatient(figures.company)},
-        {QStringLiteral("QRDBText4"), QString::number(figures.gp.num)},
-        {QStringLiteral("QRDBText5"), QString::number(figures.gp.numAccounts)},
-        {QStringLiteral("QRLabel17"), perPatient(figures.gp)},
-        {QStringLiteral("QRDBText7"), QString::number(figures.consultant.num)},
-        {QStringLiteral("QRDBText8"), QString::number(figures.consultant.numAccounts)},
-        {QStringLiteral("QRLabel19"), perPatient(figures.consultant)},
+        {QString(quorvel::elementName::QRDBText1), QString::number(figures.company.num)},
+        {QString(quorvel::elementName::QRDBText2), QString::number(figures.company.numAccounts)},
+        {QString(quorvel::elementName::QRLabel15), perPatient(figures.company)},
+        {QString(quorvel::elementName::QRDBText4), QString::number(figures.gp.num)},
+        {QString(quorvel::elementName::QRDBText5), QString::number(figures.gp.numAccounts)},
+        {QString(quorvel::elementName::QRLabel17), perPatient(figures.gp)},
+        {QString(quorvel::elementName::QRDBText7), QString::number(figures.consultant.num)},
+        {QString(quorvel::elementName::QRDBText8), QString::number(figures.consultant.numAccounts)},
+        {QString(quorvel::elementName::QRLabel19), perPatient(figures.consultant)},
     };
 }
 
