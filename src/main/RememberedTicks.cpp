@@ -1,6 +1,6 @@
 #include "main/RememberedTicks.h"
 
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 #include "platform/firebird/Database.h"
 
 #include <QSet>

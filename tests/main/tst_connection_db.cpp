@@ -4,7 +4,7 @@
 #include "fixtures/TinyPractice.h"
 #include "platform/core/Error.h"
 #include "main/TfrmMain.h"
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
