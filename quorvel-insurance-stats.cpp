@@ -2,8 +2,8 @@
 // wizard; with arguments it writes the batch report and opens no window.
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
-#include "report/BatchReport.h"
-#include "report/OutputFiles.h"
+#include "batch/BatchReport.h"
+#include "batch/OutputFiles.h"
 
 #include <QGuiApplication>
 

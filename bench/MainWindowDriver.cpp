@@ -3,9 +3,9 @@
 #include "Samples.h"
 
 #include "main/TfrmMain.h"
-#include "platform/app/DatePicker.h"
+#include "platform/widgets/DatePicker.h"
 #include "platform/app/Seams.h"
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 #include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"

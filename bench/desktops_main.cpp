@@ -18,7 +18,7 @@
 
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
-#include "platform/app/ProgressWindow.h"
+#include "platform/widgets/ProgressWindow.h"
 #include "platform/core/Error.h"
 #include "report/StatementRunner.h"
 

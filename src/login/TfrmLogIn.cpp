@@ -2,10 +2,10 @@
 
 #include "details/TfrmDetails.h"
 #include "platform/app/ErrorHandler.h"
-#include "platform/app/FolderImages.h"
+#include "platform/widgets/FolderImages.h"
 #include "platform/app/Look.h"
 #include "platform/app/Seams.h"
-#include "platform/app/TreeView.h"
+#include "platform/widgets/TreeView.h"
 #include "platform/registry/Registry.h"
 
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "details/Credentials.h"
-#include "platform/app/ImageList.h"
+#include "platform/widgets/ImageList.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "main/PeriodPresets.h"
 
-#include "platform/app/DatePicker.h"
+#include "platform/widgets/DatePicker.h"
 #include "platform/app/Seams.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "main/RememberedTicks.h"
 
 #include "main/GridColumns.h"
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 #include "platform/firebird/Database.h"
 
 #include <QSet>

@@ -4,10 +4,10 @@
 
 #include "main/GridColumns.h"
 #include "platform/app/BusyCursor.h"
-#include "platform/app/DatePicker.h"
-#include "platform/app/PageControl.h"
+#include "platform/widgets/DatePicker.h"
+#include "platform/widgets/PageControl.h"
 #include "platform/app/Seams.h"
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 #include "platform/firebird/Database.h"
 #include "report/Selection.h"
 #include "report/SelectionCriteria.h"

@@ -1,6 +1,6 @@
 #include "report/SelectionPage.h"
 
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 #include "platform/reporting/DisplayList.h"
 #include "report/ReportElements.h"
 #include "report/ReportLayout.h"

@@ -1,7 +1,7 @@
 #include "report/StatementRunner.h"
 
 #include "platform/app/InputHold.h"
-#include "platform/app/ProgressWindow.h"
+#include "platform/widgets/ProgressWindow.h"
 #include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
 

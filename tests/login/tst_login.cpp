@@ -8,7 +8,7 @@
 #include "login/TfrmLogIn.h"
 #include "platform/app/Application.h"
 #include "platform/app/Look.h"
-#include "platform/app/TreeView.h"
+#include "platform/widgets/TreeView.h"
 #include "platform/registry/Registry.h"
 
 #include <QCloseEvent>

@@ -8,8 +8,8 @@
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
 #include "platform/app/Look.h"
-#include "platform/app/PageControl.h"
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/PageControl.h"
+#include "platform/widgets/TickGrid.h"
 #include "platform/reporting/PreviewWindow.h"
 
 #include <QAbstractButton>

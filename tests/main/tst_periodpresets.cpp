@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "main/PeriodPresets.h"
 #include "main/TfrmMain.h"
-#include "platform/app/DatePicker.h"
+#include "platform/widgets/DatePicker.h"
 
 #include <QComboBox>
 #include <QTemporaryDir>

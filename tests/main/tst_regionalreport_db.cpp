@@ -10,9 +10,9 @@
 #include "main/GridColumns.h"
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
-#include "platform/app/DatePicker.h"
+#include "platform/widgets/DatePicker.h"
 #include "platform/app/Seams.h"
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 #include "platform/reporting/PreviewWindow.h"
 #include "report/ReportElements.h"
 

@@ -2,9 +2,9 @@
 #include "FakeSeams.h"
 #include "TestSupport.h"
 #include "main/TfrmMain.h"
-#include "platform/app/DatePicker.h"
-#include "platform/app/PageControl.h"
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/DatePicker.h"
+#include "platform/widgets/PageControl.h"
+#include "platform/widgets/TickGrid.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "Waiting.h"
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 #include "platform/core/Error.h"
 #include "platform/reporting/PreviewWindow.h"
 

@@ -11,10 +11,10 @@
 #include "login/TfrmLogIn.h"
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
-#include "platform/app/DatePicker.h"
+#include "platform/widgets/DatePicker.h"
 #include "platform/app/Look.h"
-#include "platform/app/TickGrid.h"
-#include "platform/app/TreeView.h"
+#include "platform/widgets/TickGrid.h"
+#include "platform/widgets/TreeView.h"
 #include "platform/core/Error.h"
 #include "platform/reporting/PreviewWindow.h"
 

@@ -1,6 +1,6 @@
-#include "platform/app/TreeView.h"
+#include "platform/widgets/TreeView.h"
 
-#include "platform/app/ImageList.h"
+#include "platform/widgets/ImageList.h"
 
 #include <QHeaderView>
 #include <QHoverEvent>

@@ -2,8 +2,8 @@
 // the ticked rows, and the count follows every change, saying when ticks are hidden and when
 // nothing is ticked.
 #include "TestSupport.h"
-#include "platform/app/TickGrid.h"
-#include "platform/app/TickTools.h"
+#include "platform/widgets/TickGrid.h"
+#include "platform/widgets/TickTools.h"
 
 #include <QCheckBox>
 #include <QLabel>

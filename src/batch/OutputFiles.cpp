@@ -1,4 +1,4 @@
-#include "report/OutputFiles.h"
+#include "batch/OutputFiles.h"
 
 #include "platform/core/Error.h"
 

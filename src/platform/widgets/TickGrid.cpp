@@ -1,4 +1,4 @@
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "platform/app/DatePicker.h"
+#include "platform/widgets/DatePicker.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/app/DateEntry.h"
+#include "platform/widgets/DateEntry.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/app/DateEntry.h"
+#include "platform/widgets/DateEntry.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "platform/app/PageControl.h"
+#include "platform/widgets/PageControl.h"
 
 namespace quorvel {
 

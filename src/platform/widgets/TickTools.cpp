@@ -1,6 +1,6 @@
-#include "platform/app/TickTools.h"
+#include "platform/widgets/TickTools.h"
 
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

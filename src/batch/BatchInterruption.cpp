@@ -1,7 +1,7 @@
-#include "report/BatchInterruption.h"
+#include "batch/BatchInterruption.h"
 
 #include "platform/core/Error.h"
-#include "report/OutputFiles.h"
+#include "batch/OutputFiles.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "platform/app/FolderImages.h"
+#include "platform/widgets/FolderImages.h"
 
 #include <QLinearGradient>
 #include <QPainter>

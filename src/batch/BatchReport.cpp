@@ -1,4 +1,4 @@
-#include "report/BatchReport.h"
+#include "batch/BatchReport.h"
 
 #include "platform/app/Seams.h"
 #include "platform/core/Error.h"
@@ -8,9 +8,9 @@
 #include "platform/reporting/DisplayList.h"
 #include "platform/reporting/Painter.h"
 #include "platform/reporting/Report.h"
-#include "report/BatchInterruption.h"
+#include "batch/BatchInterruption.h"
 #include "report/NarrativeTexts.h"
-#include "report/OutputFiles.h"
+#include "batch/OutputFiles.h"
 #include "report/PracticeSchema.h"
 #include "report/Selection.h"
 #include "report/SelectionCriteria.h"

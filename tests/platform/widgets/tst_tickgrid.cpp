@@ -1,6 +1,6 @@
 // The tick grid: ticks per record by load index, whatever the view sorts or filters.
 #include "TestSupport.h"
-#include "platform/app/TickGrid.h"
+#include "platform/widgets/TickGrid.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

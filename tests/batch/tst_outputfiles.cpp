@@ -2,7 +2,7 @@
 // request and a FIFO that no one reads do, and that no scratch file stays behind.
 #include "TestSupport.h"
 #include "platform/core/Error.h"
-#include "report/OutputFiles.h"
+#include "batch/OutputFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>

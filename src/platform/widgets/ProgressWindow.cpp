@@ -1,4 +1,4 @@
-#include "platform/app/ProgressWindow.h"
+#include "platform/widgets/ProgressWindow.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>

@@ -3,7 +3,7 @@
 // and the drop-down calendar.
 #include "TestSupport.h"
 #include "platform/app/Application.h"
-#include "platform/app/DatePicker.h"
+#include "platform/widgets/DatePicker.h"
 #include "platform/regional/RegionalSettings.h"
 
 #include <QCalendarWidget>
