@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 using namespace quorvel;
@@ -65,7 +68,8 @@ private slots:
         } catch (const Error& e) {
             message = e.message();
         }
-        QCOMPARE(message, QStringLiteral("Cannot write \"%1\": Is a directory").arg(json));
+        // The system's words for the reason, in the language the test runs in.
+        QCOMPARE(message, QStringLiteral("Cannot write \"%1\": %2").arg(json, QString::fromLocal8Bit(std::strerror(EISDIR))));
         QStringList expected{QStringLiteral("report.json")};
         if (firstExisted)
             expected.append(QStringLiteral("report.pdf"));
