@@ -19,6 +19,8 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -385,44 +387,12 @@ private:
         indent();
     }
     void indent() { out_ += QByteArray(4 * qsizetype(firstAtLevel_.size()), ' '); }
-    // JSON's escapes for the quote, the backslash and the control characters; the rest as UTF-8.
+    // Qt's own escaping of a JSON string (the quote, the backslash and the control characters;
+    // the rest as UTF-8), taken from a one-element array without its brackets and quotes.
     void escape(const QString& value)
     {
-        static constexpr char hex[] = "0123456789abcdef";
-        QString escaped;
-        escaped.reserve(value.size());
-        for (const QChar c : value) {
-            switch (const char16_t u = c.unicode()) {
-            case u'"':
-                escaped += QLatin1StringView("\\\"");
-                break;
-            case u'\\':
-                escaped += QLatin1StringView("\\\\");
-                break;
-            case u'\b':
-                escaped += QLatin1StringView("\\b");
-                break;
-            case u'\f':
-                escaped += QLatin1StringView("\\f");
-                break;
-            case u'\n':
-                escaped += QLatin1StringView("\\n");
-                break;
-            case u'\r':
-                escaped += QLatin1StringView("\\r");
-                break;
-            case u'\t':
-                escaped += QLatin1StringView("\\t");
-                break;
-            default:
-                if (u < 0x20)
-                    escaped +=
-                        QLatin1StringView("\\u00") + QLatin1Char(hex[u >> 4]) + QLatin1Char(hex[u & 0xf]);
-                else
-                    escaped += c;
-            }
-        }
-        out_ += escaped.toUtf8();
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        out_ += array.mid(2, array.size() - 4);
     }
     QByteArray out_;
     std::vector<bool> firstAtLevel_;
