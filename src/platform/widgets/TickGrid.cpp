@@ -1,6 +1,7 @@
 #include "platform/widgets/TickGrid.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -78,6 +79,12 @@ const QString& TickListModel::blankMark()
 {
     static const QString mark = QStringLiteral("(blank)");
     return mark;
+}
+
+QColor TickListModel::markColour()
+{
+    // Dark enough for 4.5:1 on white, on the alternate rows and on the selection colour.
+    return QColor(0x59, 0x59, 0x59);
 }
 
 TickListModel::TickListModel(QList<GridColumn> columns, QObject* parent)
@@ -172,7 +179,15 @@ QVariant TickListModel::data(const QModelIndex& index, int role) const
         return v;
     case Qt::ForegroundRole:
         if (isNull || isBlank)
-            return QColor(Qt::gray);
+            return markColour();
+        return {};
+    case Qt::FontRole:
+        // Italic as well as grey: a mark is not a value, and must not look like disabled text.
+        if (isNull || isBlank) {
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
         return {};
     case Qt::TextAlignmentRole:
         // Numbers line up on their last digit.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QSortFilterProxyModel>
 #include <QVariant>
 #include <QWidget>
@@ -55,6 +56,8 @@ public:
     // What a cell shows, greyed, for a null field and for an empty text.
     static const QString& nullMark();
     static const QString& blankMark();
+    // The colour of those marks: grey, yet readable on every row and on the selection.
+    static QColor markColour();
 
 private:
     QList<GridColumn> columns_;

@@ -1,5 +1,6 @@
 // The tick grid: ticks per record by load index, whatever the view sorts or filters.
 #include "TestSupport.h"
+#include "platform/app/Look.h"
 #include "platform/widgets/TickGrid.h"
 
 #include <QAbstractItemModelTester>
@@ -9,6 +10,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace quorvel;
 
@@ -25,6 +28,17 @@ QList<QVariantList> companies()
 {
     return {{QVariant(), 7}, {QStringLiteral("North Care"), 24}, {QStringLiteral("South Mutual"), 23},
             {QStringLiteral("Zenith"), 1}};
+}
+
+// The contrast ratio of two colours as accessibility guidelines define it (WCAG 2): 1 to 21.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QPoint centreOf(QTableView* view, int row, int column)
@@ -113,6 +127,35 @@ private slots:
         QCOMPARE(grid.value(0, QStringLiteral("Referral")).isNull(), referral.isNull());
         grid.filterBox()->setText(filter);
         QCOMPARE(grid.view()->model()->rowCount(), kept ? 1 : 0);
+    }
+
+    // The marks are read by people with weak sight too: at least 4.5:1 against the rows, the
+    // alternate rows and the selection as the program's look draws them, and in italics, so
+    // that they are not taken for disabled text.
+    void marksAreReadable()
+    {
+        qApp->setStyleSheet(look::styleSheet());
+        auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        TickGrid grid({{QStringLiteral("GPGridDBTableView1REFERRAL"), QStringLiteral("Referral"),
+                        QStringLiteral("REFERRAL"), 260},
+                       {QStringLiteral("SelectedGP"), QString(), QString(), 76}});
+        grid.model()->load({QStringLiteral("REFERRAL")}, {{QVariant()}, {QVariant(QString())}});
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.view()->selectRow(1);
+        const QPalette palette = grid.view()->viewport()->palette();
+        QVERIFY(palette.color(QPalette::Highlight) != palette.color(QPalette::Base)); // the look's own
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex cell = grid.view()->model()->index(row, 0);
+            const QColor mark = cell.data(Qt::ForegroundRole).value<QColor>();
+            QVERIFY(cell.data(Qt::FontRole).value<QFont>().italic());
+            QVERIFY(mark != palette.color(QPalette::Disabled, QPalette::Text));
+            for (const QPalette::ColorRole behind : {QPalette::Base, QPalette::AlternateBase, QPalette::Highlight}) {
+                const double ratio = contrast(mark, palette.color(behind));
+                if (ratio < 4.5)
+                    QFAIL(qPrintable(QStringLiteral("row %1: contrast %2:1 against %3").arg(row).arg(ratio).arg(int(behind))));
+            }
+        }
     }
 
     // Numbers line up on the right; texts on the left.
