@@ -23,6 +23,7 @@ namespace {
 const QString currentKey = QStringLiteral("software\\quorvel\\current");
 const QString remoteServersKey = QStringLiteral("software\\quorvel\\Remote Servers");
 const QString unknown = QStringLiteral("Unknown");
+constexpr int databaseNodeImage = 2; // in FileImages
 
 } // namespace
 
@@ -67,6 +68,7 @@ void TfrmLogIn::buildLayout()
 
     FileImages.add(folderIcon(FolderState::Closed));
     FileImages.add(folderIcon(FolderState::Open));
+    FileImages.add(databaseIcon());
 
     fileview = new TreeView(this);
     fileview->setObjectName(QStringLiteral("fileview"));
@@ -84,9 +86,24 @@ void TfrmLogIn::buildLayout()
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
     cxButton1->setGeometry(16, 7, 75, 25);
     look::growToFitText(cxButton1);
-    // Not a default button: Enter in the tree must not cancel.
-    cxButton1->setAutoDefault(false);
     connect(cxButton1, &QPushButton::clicked, this, &QDialog::reject);
+
+    cxButton2 = new QPushButton(QStringLiteral("&Log in"), Panel1);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    cxButton2->setGeometry(441 - 16 - 75, 7, 75, 25);
+    look::growToFitText(cxButton2);
+    cxButton2->move(441 - 16 - cxButton2->width(), 7);
+    cxButton2->setDefault(true);
+    cxButton2->setEnabled(false); // until a database is selected
+    connect(cxButton2, &QPushButton::clicked, this, [this] { guarded([this] { fileviewDblClick(); }); });
+    connect(fileview, &QTreeWidget::itemSelectionChanged, this,
+            [this] { cxButton2->setEnabled(choiceOf(fileview->selected()).has_value()); });
+    setTabOrder(fileview, cxButton2);
+    setTabOrder(cxButton2, cxButton1);
+
+    fileview->setAccessibleName(QStringLiteral("Databases"));
+    fileview->setAccessibleDescription(Panel2Caption->text());
+    cxButton2->setAccessibleDescription(QStringLiteral("Asks for the user name and password of the selected database"));
 }
 
 void TfrmLogIn::FormCreate()
@@ -111,7 +128,7 @@ void TfrmLogIn::FormCreate()
                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         while (found.hasNext()) {
             found.next();
-            fileview->addChild(local, found.fileName());
+            fileview->setNodeImages(fileview->addChild(local, found.fileName()), databaseNodeImage, databaseNodeImage);
         }
     }
 
@@ -119,23 +136,45 @@ void TfrmLogIn::FormCreate()
         QTreeWidgetItem* remote = fileview->addRoot(ServerName);
         fileview->setNodeImages(remote, 0, 1);
         for (const QString& database : SettingsRegistry->valueNames())
-            fileview->addChild(remote, database);
+            fileview->setNodeImages(fileview->addChild(remote, database), databaseNodeImage, databaseNodeImage);
     }
+}
+
+std::optional<TfrmLogIn::Choice> TfrmLogIn::choiceOf(const QTreeWidgetItem* node) const
+{
+    if (!node || !node->parent())
+        return std::nullopt;
+    const QString group = node->parent()->text(0);
+    if (group.toUpper() == QLatin1String("LOCAL"))
+        return Choice{QStringLiteral("LOCALHOST"), folderPart(CurrentDatabase) + node->text(0)};
+    return Choice{group, node->text(0)};
+}
+
+bool TfrmLogIn::preselect(const QString& server, const QString& database)
+{
+    for (int r = 0; r < fileview->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* group = fileview->topLevelItem(r);
+        for (int c = 0; c < group->childCount(); ++c) {
+            const std::optional<Choice> choice = choiceOf(group->child(c));
+            // Server names are host names, which do not care about case; paths do.
+            if (choice && choice->server.compare(server, Qt::CaseInsensitive) == 0 && choice->database == database) {
+                fileview->setCurrentItem(group->child(c));
+                group->setExpanded(true);
+                fileview->scrollToItem(group->child(c));
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void TfrmLogIn::fileviewDblClick()
 {
-    const QTreeWidgetItem* node = fileview->selected();
-    if (!node || !node->parent())
+    const std::optional<Choice> choice = choiceOf(fileview->selected());
+    if (!choice)
         return;
-    const QString group = node->parent()->text(0);
-    if (group.toUpper() == QLatin1String("LOCAL")) {
-        ChosenServer = QStringLiteral("LOCALHOST");
-        ChosenDatabase = folderPart(CurrentDatabase) + node->text(0);
-    } else {
-        ChosenServer = group;
-        ChosenDatabase = node->text(0);
-    }
+    ChosenServer = choice->server;
+    ChosenDatabase = choice->database;
 
     const auto details = std::make_unique<TfrmDetails>();
     if (attempt)

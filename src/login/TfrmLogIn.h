@@ -7,9 +7,11 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace quorvel {
@@ -23,7 +25,8 @@ class TreeView;
 // closes the dialog with Accepted once they are given (and, given a login attempt, accepted by
 // the server); a cancelled credentials dialog tries nothing and leaves the chooser open, as does
 // a database that cannot be reached, which is reported with that database still selected.
-// Cancel and the close box close it with Rejected. The tree is built once, at creation.
+// "Log in" (the default button) does what the double click does. Cancel and the close box
+// close it with Rejected. The tree is built once, at creation.
 // Components are public, as on a form, so that the steps and the tests reach them by name.
 class TfrmLogIn : public QDialog {
     Q_OBJECT
@@ -36,7 +39,9 @@ public:
     QLabel* Panel2Caption = nullptr;
     TreeView* fileview = nullptr;
     QWidget* Panel1 = nullptr;
-    QPushButton* cxButton1 = nullptr;
+    QPushButton* cxButton1 = nullptr; // "Cancel"
+    QPushButton* cxButton2 = nullptr; // "Log in": the default button, as the double click
+    // 0 and 1: a group's folder, closed and open; 2: a database.
     ImageList FileImages;
 
     // State
@@ -60,11 +65,21 @@ public:
     void FormCreate();
     void fileviewDblClick();
 
+    // Selects the database that a login to `server` and `database` would choose, and opens its
+    // group, so that Enter or "Log in" goes straight to the credentials. False, and nothing
+    // changes, when the tree has no such database.
+    bool preselect(const QString& server, const QString& database);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void buildLayout();
+    struct Choice {
+        QString server, database;
+    };
+    // What choosing a database node gives; nothing for a group or no node.
+    std::optional<Choice> choiceOf(const QTreeWidgetItem* node) const;
 };
 
 // The folder part of a path: the text up to and including its last "/" ("\" or ":" on

@@ -163,14 +163,22 @@ private slots:
         QCOMPARE(d.cxButton1->parentWidget(), d.Panel1);
         QCOMPARE(d.cxButton1->text(), QStringLiteral("Cancel"));
         QCOMPARE(d.cxButton1->geometry(), QRect(16, 7, 75, 25));
+        // "Log in" at the other end of the strip: the default button, idle until a database is selected.
+        QCOMPARE(d.cxButton2->parentWidget(), d.Panel1);
+        QCOMPARE(d.cxButton2->text(), QStringLiteral("&Log in"));
+        QCOMPARE(d.cxButton2->geometry(), QRect(441 - 16 - 75, 7, 75, 25));
+        QVERIFY(d.cxButton2->isDefault());
+        QVERIFY(!d.cxButton2->isEnabled());
 
-        QCOMPARE(d.FileImages.count(), 2);
+        QCOMPARE(d.FileImages.count(), 3);
         QCOMPARE(d.FileImages.size(), QSize(16, 16));
         const QImage closed = d.FileImages.pixmap(0).toImage();
         const QImage open = d.FileImages.pixmap(1).toImage();
         QCOMPARE(closed.size(), QSize(16, 16));
         QVERIFY(closed != open);
-        for (const QImage& image : {closed, open}) {
+        const QImage database = d.FileImages.pixmap(2).toImage();
+        QVERIFY(database != closed && database != open);
+        for (const QImage& image : {closed, open, database}) {
             QCOMPARE(image.pixelColor(0, 0).alpha(), 0); // transparent around the folder
             QCOMPARE(image.pixelColor(8, 10).alpha(), 255);
         }
@@ -275,7 +283,8 @@ private slots:
     {
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("node");
-        QTest::addColumn<QString>("how"); // "double click", "double click below" (the last node) or "Enter"
+        QTest::addColumn<QString>("how"); // "double click", "double click below" (the last node), "Enter",
+                                          // "Log in" (clicked) or "Alt+L"
         QTest::addColumn<bool>("credentialsByCloseBox");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("path");
@@ -307,6 +316,16 @@ private slots:
             << "secret";
         QTest::newRow("Enter on a remote database: as its double click")
             << both << "alpha/z:/data/x.gdb" << "Enter" << false << "alpha"
+            << "z:/data/x.gdb"
+            << "alice"
+            << "secret";
+        QTest::newRow("Log in clicked on a local database: as its double click")
+            << both << "Local/B.gdb" << "Log in" << false << "LOCALHOST"
+            << "%DIR%B.gdb"
+            << "alice"
+            << "secret";
+        QTest::newRow("Alt+L on a remote database: as its double click")
+            << both << "alpha/z:/data/x.gdb" << "Alt+L" << false << "alpha"
             << "z:/data/x.gdb"
             << "alice"
             << "secret";
@@ -374,6 +393,13 @@ private slots:
             });
             if (how == QLatin1String("Enter"))
                 QTest::keyClick(d.fileview, Qt::Key_Return);
+            else if (how == QLatin1String("Log in"))
+                QTest::mouseClick(d.cxButton2, Qt::LeftButton);
+            else if (how == QLatin1String("Alt+L")) {
+                QVERIFY(QTest::qWaitForWindowActive(&d)); // shortcuts reach the active window only
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+                QTRY_COMPARE(credentialsShown, 1); // a mnemonic presses its button a moment later
+            }
             else
                 QTest::mouseDClick(d.fileview->viewport(), Qt::LeftButton, {},
                                    how == QLatin1String("double click below") ? ::belowTheNodes(d.fileview)
@@ -505,7 +531,54 @@ private slots:
         QVERIFY(stayedOpen);
         QCOMPARE(otherDialogs, QStringList());
         QCOMPARE(d.fileview->selected(), target);
+        QVERIFY(!d.cxButton2->isEnabled()); // no database to log in to
         QVERIFY(d.ChosenServer.isEmpty() && d.ChosenDatabase.isEmpty());
+    }
+
+    // The chooser can open on a database chosen before: selected, its group open, so that Enter
+    // (or "Log in") goes straight to the credentials. A database the tree does not hold changes
+    // nothing.
+    void preselect_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("selected"); // empty: nothing
+        const QString none;
+        QTest::newRow("local database by its full path") << "LOCALHOST" << "%DIR%B.gdb" << "Local/B.gdb";
+        QTest::newRow("remote database; the server's name in any case") << "ALPHA" << "D" << "alpha/D";
+        QTest::newRow("a database the tree does not hold") << "alpha" << "E" << none;
+        QTest::newRow("a local name on the wrong server") << "alpha" << "%DIR%B.gdb" << none;
+    }
+
+    void preselect()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, path);
+        QFETCH(QString, selected);
+        QVERIFY(makeEntries({QStringLiteral("A.gdb"), QStringLiteral("B.gdb")}));
+        QVERIFY(writeSettings(header + currentKey + database(QStringLiteral("%DIR%A.gdb")) +
+                              server(QStringLiteral("alpha")) + remoteKey + remote(QStringLiteral("D"))));
+        test::FakeSeams fakes;
+        TfrmLogIn d;
+        QCOMPARE(d.preselect(host, expand(path)), !selected.isEmpty());
+        QTreeWidgetItem* target = selected.isEmpty() ? nullptr : nodeAt(d.fileview, selected);
+        QCOMPARE(d.fileview->selected(), target);
+        QCOMPARE(d.cxButton2->isEnabled(), target != nullptr);
+        if (!target)
+            return;
+        QVERIFY(target->parent()->isExpanded());
+        bool asked = false;
+        test::whenModal<TfrmLogIn>(&d, [&](TfrmLogIn&) {
+            test::whenModal<TfrmDetails>(&d, [&](TfrmDetails& details) {
+                asked = true;
+                QTest::keyClicks(details.password, QStringLiteral("secret"));
+                QTest::keyClick(details.password, Qt::Key_Return);
+            });
+            QTest::keyClick(d.fileview, Qt::Key_Return);
+        });
+        QCOMPARE(d.exec(), int(QDialog::Accepted));
+        QVERIFY(asked);
+        QCOMPARE(d.ChosenDatabase, expand(path));
     }
 
     void cancel_data()
@@ -590,13 +663,15 @@ private slots:
         QTest::mouseMove(tree->viewport(), belowTheNodes(tree));
         QCOMPARE(tree->hotNode(), nullptr);
 
-        // Images: image 0 everywhere; the remote root shows image 1 while selected.
+        // Images: the groups show folder 0; the remote root shows folder 1 while selected; the
+        // databases show image 2, selected or not.
         auto shows = [&](QTreeWidgetItem* node, QIcon::Mode mode, int image) {
             return node->icon(0).pixmap(QSize(16, 16), 1.0, mode).toImage() ==
                    d.FileImages.pixmap(image).toImage();
         };
         QVERIFY(shows(local, QIcon::Normal, 0) && shows(local, QIcon::Selected, 0));
-        QVERIFY(shows(local->child(0), QIcon::Normal, 0) && shows(local->child(0), QIcon::Selected, 0));
+        QVERIFY(shows(local->child(0), QIcon::Normal, 2) && shows(local->child(0), QIcon::Selected, 2));
+        QVERIFY(shows(remote->child(0), QIcon::Normal, 2) && shows(remote->child(0), QIcon::Selected, 2));
         QVERIFY(shows(remote, QIcon::Normal, 0) && shows(remote, QIcon::Selected, 1));
         QCOMPARE(TreeView::selectedIndex(remote), 1);
         QCOMPARE(TreeView::imageIndex(remote), 0);

@@ -15,4 +15,9 @@ QPixmap folderImage(FolderState state, qreal devicePixelRatio = 1.0);
 // Both pixel ratios the program meets (1 and 2), so that a view picks the sharp one.
 QIcon folderIcon(FolderState state);
 
+// A database of the chooser: a drum, 16 x 16 with a transparent background, told apart at a
+// glance from the folders that group the databases.
+QPixmap databaseImage(qreal devicePixelRatio = 1.0);
+QIcon databaseIcon();
+
 } // namespace quorvel
