@@ -81,7 +81,12 @@ fb::Query& PracticeConnection::query(List which)
 
 const fb::Query& PracticeConnection::list(List which) const
 {
-    return const_cast<PracticeConnection*>(this)->query(which);
+    switch (which) {
+    case List::Insurance: return Insurance;
+    case List::GP: return GP;
+    case List::Cons: break;
+    }
+    return Cons;
 }
 
 fb::Transaction& PracticeConnection::transactionOf(List which)
