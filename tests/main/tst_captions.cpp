@@ -139,7 +139,8 @@ private slots:
             auto main = std::make_unique<TfrmMain>();
             main->skipStartLogin(); // the chooser has a row of its own
             const test::WizardParts ui(*main);
-            ui.cxPageControl1->setActivePageIndex(window.section(u' ', 1).toInt());
+            for (int page = 0; page < window.section(u' ', 1).toInt(); ++page)
+                QTest::mouseClick(ui.next, Qt::LeftButton);
             if (window.endsWith(QLatin1String("offers"))) {
                 main->offerLoginAgain(true);
                 ui.LastSelectionButton->setEnabled(true);

@@ -131,8 +131,7 @@ private slots:
             tick(ui.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr O'Neill"));
             tick(ui.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Mr Hughes (Ortho)"));
             tick(ui.ConsGrid, QStringLiteral("Referral"), QString()); // "(blank)", an empty text
-            ui.PeriodPreset->setCurrentIndex(int(PeriodPreset::LastQuarter));
-            emit ui.PeriodPreset->activated(int(PeriodPreset::LastQuarter));
+            test::choose(ui.PeriodPreset, QStringLiteral("Last quarter"));
             QVERIFY(reportShown(w));
             QVERIFY(ui.LastSelectionButton->isEnabled());
         }

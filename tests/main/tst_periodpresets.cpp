@@ -96,9 +96,7 @@ private slots:
         QCOMPARE(ui.Enddate->date(), QDate(2024, 2, 29));
         QCOMPARE(ui.PeriodPreset->count(), 8);
 
-        const int lastQuarter = ui.PeriodPreset->findText(QStringLiteral("Last quarter"));
-        ui.PeriodPreset->setCurrentIndex(lastQuarter);
-        emit ui.PeriodPreset->activated(lastQuarter);
+        test::choose(ui.PeriodPreset, QStringLiteral("Last quarter"));
         QCOMPARE(ui.StartDate->date(), QDate(2023, 10, 1));
         QCOMPARE(ui.Enddate->date(), QDate(2023, 12, 31));
         QCOMPARE(ui.PeriodPreset->currentText(), QStringLiteral("Last quarter"));
@@ -106,7 +104,7 @@ private slots:
         ui.Enddate->setDate(QDate(2024, 1, 15));
         QCOMPARE(ui.PeriodPreset->currentText(), QStringLiteral("Custom"));
         QCOMPARE(ui.StartDate->date(), QDate(2023, 10, 1));
-        emit ui.PeriodPreset->activated(ui.PeriodPreset->currentIndex()); // Custom again changes nothing
+        test::choose(ui.PeriodPreset, QStringLiteral("Custom")); // Custom again changes nothing
         QCOMPARE(ui.Enddate->date(), QDate(2024, 1, 15));
     }
 };

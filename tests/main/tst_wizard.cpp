@@ -134,7 +134,8 @@ private slots:
         test::FakeSeams fakes;
         TfrmMain w;
         const test::WizardParts ui(w);
-        ui.cxPageControl1->setActivePageIndex(3);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(ui.next, Qt::LeftButton);
         QVERIFY(ui.cxButton1->isEnabled());
         w.backClick();
         QCOMPARE(ui.cxPageControl1->activePageIndex(), 2);
@@ -242,7 +243,8 @@ private slots:
         TfrmMain w;
         const test::WizardParts ui(w);
         w.skipStartLogin();
-        ui.cxPageControl1->setActivePageIndex(page);
+        for (int i = 0; i < page; ++i)
+            QTest::mouseClick(ui.next, Qt::LeftButton);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto nameOf = [&](QWidget* widget) {

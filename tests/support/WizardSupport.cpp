@@ -9,6 +9,7 @@
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/PageControl.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPrintPreviewWidget>
+#include <QTest>
 #include <QWidget>
 
 namespace quorvel::test {
@@ -40,6 +42,21 @@ WizardParts::WizardParts(const QWidget& window)
       ConnectionCheck(component<QTimer>(window, QStringLiteral("ConnectionCheck"))),
       window_(window)
 {
+}
+
+void choose(QComboBox* box, const QString& text)
+{
+    const int target = box->findText(text);
+    if (target < 0)
+        qFatal("No item %s", qPrintable(text));
+    box->setFocus(Qt::OtherFocusReason);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    while (list->currentIndex().row() < target)
+        QTest::keyClick(list, Qt::Key_Down);
+    while (list->currentIndex().row() > target)
+        QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
 }
 
 QToolButton* WizardParts::sbLogin() const { return window_.findChild<QToolButton*>(QStringLiteral("sbLogin")); }

@@ -55,6 +55,10 @@ private:
     const QWidget& window_;
 };
 
+// Chooses the item `text` of a drop-down as a user does: opens its list, walks to the item with
+// the arrow keys and presses Enter (also when it is the item shown already).
+void choose(QComboBox* box, const QString& text);
+
 // A component of `parent` by its object name; a name that is missing stops the test at once.
 template <typename T>
 T* component(const QObject& parent, const QString& name)
