@@ -62,7 +62,7 @@ void TfrmMain::buildConnection()
 
 void TfrmMain::LoginAndConnect()
 {
-    connection_.takeListProblem();
+    connection_.takeListProblem(); // an earlier login's problem is not said again
     {
         TfrmLogIn chooser; // no owner: freed when this step ends, however it ends
         // The login is tried from the credentials dialog, so that a refusal keeps it open and an
