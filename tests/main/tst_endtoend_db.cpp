@@ -105,10 +105,10 @@ private slots:
         ui.Ins->model()->toggle(beacon, 2);
         ui.Ins->model()->toggle(beacon, 2); // ticked, then unticked: does not count
         for (const char* gp : {"Dr M\xFCller", "Dr O'Neill", "Dr Patel"})
-            ui.GPGrid->model()->toggle(test::recordOf(ui.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
+            ui.GPGrid->model()->toggle(test::recordOf(ui.GPGrid, QString(grid::field::referral), QString::fromLatin1(gp)), 1);
         ui.GPGrid->filterBox()->setText(QStringLiteral("Patel"));
         for (const char* cons : {"Mr Hughes (Ortho)", "Ms Khan (Derm)"})
-            ui.ConsGrid->model()->toggle(test::recordOf(ui.ConsGrid, QStringLiteral("Referral"), QString::fromLatin1(cons)), 1);
+            ui.ConsGrid->model()->toggle(test::recordOf(ui.ConsGrid, QString(grid::field::referral), QString::fromLatin1(cons)), 1);
         ui.StartDate->setDate(QDate(2024, 1, 1));
         ui.Enddate->setDate(QDate(2024, 3, 31));
         for (int i = 0; i < 3; ++i)
@@ -177,8 +177,8 @@ private slots:
         w.Connect(QStringLiteral("localhost"), database_, test::firebirdUser(), test::firebirdPassword());
         for (int company : {23, 24})
             ui.Ins->model()->toggle(test::recordOf(ui.Ins, grid::comnumber, company), 2);
-        ui.GPGrid->model()->toggle(test::recordOf(ui.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel")), 1);
-        ui.ConsGrid->model()->toggle(test::recordOf(ui.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Ms Khan (Derm)")),
+        ui.GPGrid->model()->toggle(test::recordOf(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel")), 1);
+        ui.ConsGrid->model()->toggle(test::recordOf(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Ms Khan (Derm)")),
                                     1);
         ui.StartDate->setDate(QDate(2024, 1, 1));
         ui.Enddate->setDate(QDate(2024, 3, 31));

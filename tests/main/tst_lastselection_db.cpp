@@ -127,10 +127,10 @@ private slots:
             QVERIFY(!ui.LastSelectionButton->isEnabled()); // nothing remembered yet
             tick(ui.Ins, grid::comnumber, 24);
             tick(ui.Ins, grid::comnumber, 23);
-            tick(ui.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr M\u00fcller"));
-            tick(ui.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr O'Neill"));
-            tick(ui.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Mr Hughes (Ortho)"));
-            tick(ui.ConsGrid, QStringLiteral("Referral"), QString()); // "(blank)", an empty text
+            tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr M\u00fcller"));
+            tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr O'Neill"));
+            tick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Mr Hughes (Ortho)"));
+            tick(ui.ConsGrid, QString(grid::field::referral), QString()); // "(blank)", an empty text
             test::choose(ui.PeriodPreset, QStringLiteral("Last quarter"));
             QVERIFY(reportShown(w));
             QVERIFY(ui.LastSelectionButton->isEnabled());
@@ -149,14 +149,14 @@ private slots:
         TfrmMain w;
         const test::WizardParts ui(w);
         connect(w);
-        QVERIFY(tickedTexts(ui.Ins, QStringLiteral("Name")).isEmpty()); // a new run starts with nothing ticked
+        QVERIFY(tickedTexts(ui.Ins, QString(grid::field::name)).isEmpty()); // a new run starts with nothing ticked
         QCOMPARE(ui.PeriodPreset->currentIndex(), int(PeriodPreset::Last365Days));
         QVERIFY(ui.LastSelectionButton->isEnabled());
         ui.LastSelectionButton->click();
-        QCOMPARE(tickedTexts(ui.Ins, QStringLiteral("Name")),
+        QCOMPARE(tickedTexts(ui.Ins, QString(grid::field::name)),
                  (QStringList{QStringLiteral("North Care"), QStringLiteral("South Mutual")}));
-        QCOMPARE(tickedTexts(ui.GPGrid, QStringLiteral("Referral")), QStringList{QStringLiteral("Dr M\u00fcller")});
-        QCOMPARE(tickedTexts(ui.ConsGrid, QStringLiteral("Referral")),
+        QCOMPARE(tickedTexts(ui.GPGrid, QString(grid::field::referral)), QStringList{QStringLiteral("Dr M\u00fcller")});
+        QCOMPARE(tickedTexts(ui.ConsGrid, QString(grid::field::referral)),
                  (QStringList{QString(), QStringLiteral("Mr Hughes (Ortho)")}));
         QCOMPARE(ui.PeriodPreset->currentIndex(), int(PeriodPreset::LastQuarter));
         QCOMPARE(ui.StartDate->date(), QDate(2024, 4, 1)); // counted from the new today
@@ -190,7 +190,7 @@ private slots:
         const test::WizardParts ui(w);
         connect(w);
         ui.LastSelectionButton->click();
-        QCOMPARE(tickedTexts(ui.Ins, QStringLiteral("Name")), QStringList{QStringLiteral("Avalon Health")});
+        QCOMPARE(tickedTexts(ui.Ins, QString(grid::field::name)), QStringList{QStringLiteral("Avalon Health")});
         QCOMPARE(ui.PeriodPreset->currentText(), QStringLiteral("Custom"));
         QCOMPARE(ui.StartDate->date(), QDate(2024, 1, 1));
         QCOMPARE(ui.Enddate->date(), QDate(2024, 2, 29));
@@ -259,8 +259,8 @@ private slots:
         connect(w);
         QVERIFY(!ui.LastSelectionButton->isEnabled());
         tick(ui.Ins, grid::comnumber, 24);
-        tick(ui.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel"));
-        tick(ui.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
+        tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel"));
+        tick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Self"));
         QVERIFY(reportShown(w));
         QVERIFY(fakes.messages.errors.isEmpty());
         QVERIFY2(w.statusMessage().startsWith(QStringLiteral("Cannot read the settings file ")),
@@ -278,8 +278,8 @@ private slots:
         const test::WizardParts ui(w);
         connect(w);
         tick(ui.Ins, grid::comnumber, 24);
-        tick(ui.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr M\u00fcller"));
-        tick(ui.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
+        tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr M\u00fcller"));
+        tick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Self"));
         QString firstPage;
         QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
             QAction* toggle = preview.appendixAction();

@@ -92,9 +92,9 @@ class LongReportTest : public QObject {
         ui.Ins->model()->toggle(recordOf(ui.Ins, grid::comnumber, 23), 2);
         ui.Ins->model()->toggle(recordOf(ui.Ins, grid::comnumber, 24), 2);
         for (const char* gp : {tiny::drMueller, "Dr O'Neill", "Dr Patel"})
-            ui.GPGrid->model()->toggle(recordOf(ui.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
+            ui.GPGrid->model()->toggle(recordOf(ui.GPGrid, QString(grid::field::referral), QString::fromLatin1(gp)), 1);
         for (const char* cons : {"Mr Hughes (Ortho)", "Ms Khan (Derm)"})
-            ui.ConsGrid->model()->toggle(recordOf(ui.ConsGrid, QStringLiteral("Referral"), QString::fromLatin1(cons)), 1);
+            ui.ConsGrid->model()->toggle(recordOf(ui.ConsGrid, QString(grid::field::referral), QString::fromLatin1(cons)), 1);
         const tiny::Date start = tiny::quarter.start, end = tiny::quarter.end;
         ui.StartDate->setDate(QDate(start.year, start.month, start.day));
         ui.Enddate->setDate(QDate(end.year, end.month, end.day));

@@ -54,8 +54,8 @@ void tickUsual(TfrmMain& w)
 {
     const test::WizardParts ui(w);
     setTick(ui.Ins, grid::comnumber, 23, true);
-    setTick(ui.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel"), true);
-    setTick(ui.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Ms Khan (Derm)"), true);
+    setTick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel"), true);
+    setTick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Ms Khan (Derm)"), true);
     ui.StartDate->setDate(QDate(2024, 1, 1));
     ui.Enddate->setDate(QDate(2024, 3, 31));
     for (int i = 0; i < 3; ++i)
@@ -258,7 +258,7 @@ private slots:
         w.nextClick();
         int none = -1;
         for (int r = 0; r < ui.ConsGrid->recordCount(); ++r)
-            if (ui.ConsGrid->value(r, QStringLiteral("Referral")).isNull())
+            if (ui.ConsGrid->value(r, QString(grid::field::referral)).isNull())
                 none = r;
         QVERIFY(none >= 0);
         ui.ConsGrid->model()->setTick(none, ui.ConsGrid->model()->columnCount() - 1, true);

@@ -172,9 +172,9 @@ int runPreviewReport(int argc, char** argv)
     w.Connect(QStringLiteral("localhost"), database, test::firebirdUser(), test::firebirdPassword());
     for (int company : {1, 2})
         ui.Ins->model()->toggle(test::recordOf(ui.Ins, grid::comnumber, company), 2);
-    ui.GPGrid->model()->toggle(test::recordOf(ui.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel")), 1);
+    ui.GPGrid->model()->toggle(test::recordOf(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel")), 1);
     ui.ConsGrid->model()->toggle(
-        test::recordOf(ui.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Mr Hughes (Ortho)")), 1);
+        test::recordOf(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Mr Hughes (Ortho)")), 1);
     ui.StartDate->setDate(periodFrom);
     ui.Enddate->setDate(periodTo);
     for (int i = 0; i < 3; ++i)
