@@ -10,10 +10,6 @@
 #include "platform/widgets/TickGrid.h"
 #include "platform/app/TerminationSignals.h"
 #include "platform/widgets/TickTools.h"
-#include "platform/firebird/Database.h"
-#include "platform/firebird/Query.h"
-#include "platform/firebird/Transaction.h"
-#include "report/StatementRunner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,12 +69,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
-    settlePing(); // its thread uses the connection
-    // The close step releases the lists; a window destroyed without being closed
-    // (a test, an ending application) must not leak them.
-    delete CompanyNumbers;
-    delete GPReferrals;
-    delete ConsultantReferrals;
+    // The connection goes after this body, the widgets it speaks to soon after: it says
+    // nothing more to this window.
+    connection_.settle();
+    QObject::disconnect(&connection_, nullptr, this, nullptr);
 }
 
 void TfrmMain::buildLayout()
@@ -244,47 +238,7 @@ void TfrmMain::buildChecks()
     connect(Signals, &TerminationSignals::received, this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void TfrmMain::checkConnection()
-{
-    // A running report's statements own the connection; one ping at a time.
-    if (!DB->connected() || StatementRunner::busy() || ping_.joinable())
-        return;
-    fb::Database* db = DB.get();
-    const int connection = connectionSerial_;
-    ping_ = std::thread([this, db, connection] {
-        const bool lost = db->connectionLost();
-        // Queued to the window: dropped if the window is gone by then.
-        QMetaObject::invokeMethod(this, [this, lost, connection] { guarded([&] { pingAnswered(lost, connection); }); },
-                                  Qt::QueuedConnection);
-    });
-}
-
-void TfrmMain::settlePing()
-{
-    if (ping_.joinable())
-        ping_.join();
-}
-
-void TfrmMain::pingAnswered(bool lost, int connection)
-{
-    settlePing();
-    // Statements started meanwhile (a print from the preview) own the connection: the next
-    // check asks again. An answer about a connection since replaced (a second login) says
-    // nothing of this one.
-    if (StatementRunner::busy())
-        return;
-    if (lost && connection == connectionSerial_ && DB->connected())
-        noticeLostConnection();
-}
-
-void TfrmMain::noticeLostConnection()
-{
-    settlePing();
-    if (DB->connected())
-        DB->abandon(); // nothing is asked of a server that has gone
-    setStatusText(QStringLiteral("Not connected: the server closed the connection"));
-    offerLoginAgain(true);
-}
+void TfrmMain::checkConnection() { connection_.check(); }
 
 QString TfrmMain::periodProblem() const
 {
@@ -345,9 +299,6 @@ void TfrmMain::FormCreate()
     Memo1->clear();
     Memo1->setPlainText(guidance::page1);
     ShowLogin = true;
-    CompanyNumbers = new QList<qint32>;
-    ConsultantReferrals = new QStringList;
-    GPReferrals = new QStringList;
     const QDate today = seams().clock->today();
     Enddate->setDate(today);
     StartDate->setDate(today.addDays(-364));
@@ -366,19 +317,8 @@ void TfrmMain::FormActivate()
 void TfrmMain::FormClose()
 {
     ConnectionCheck->stop();
-    settlePing();
     // A connection the server has ended is let go of without a word: the user is leaving.
-    if (DB->connected() && DB->connectionLost())
-        DB->abandon();
-    if (IBTransaction1->inTransaction())
-        IBTransaction1->commit();
-    DB->close();
-    delete CompanyNumbers;
-    CompanyNumbers = nullptr;
-    delete GPReferrals;
-    GPReferrals = nullptr;
-    delete ConsultantReferrals;
-    ConsultantReferrals = nullptr;
+    connection_.close();
 }
 
 void TfrmMain::nextClick()

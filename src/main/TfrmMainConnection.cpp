@@ -4,16 +4,10 @@
 #include "login/TfrmLogIn.h"
 #include "main/GridColumns.h"
 #include "platform/app/ErrorHandler.h"
-#include "platform/app/ErrorWords.h"
 #include "platform/app/Seams.h"
 #include "platform/app/TerminationSignals.h"
 #include "platform/widgets/TickGrid.h"
 #include "platform/widgets/TickTools.h"
-#include "platform/core/Error.h"
-#include "platform/firebird/Database.h"
-#include "platform/firebird/Query.h"
-#include "platform/firebird/Transaction.h"
-#include "report/PracticeSchema.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -22,41 +16,6 @@
 
 namespace quorvel {
 namespace {
-
-const QString listStatement = QStringLiteral("select distinct referral from patper order by referral");
-
-// Copies the rows of an open list into its grid, in the order the list delivered them.
-void showList(fb::Query& list, TickGrid& grid)
-{
-    QStringList fieldNames;
-    for (int f = 0; f < list.fieldCount(); ++f)
-        fieldNames << list.field(f).name();
-    QList<QVariantList> records;
-    records.reserve(list.recordCount());
-    for (int r = 0; r < list.recordCount(); ++r) {
-        QVariantList values;
-        values.reserve(fieldNames.size());
-        for (const QString& name : fieldNames)
-            values << list.value(r, name);
-        records << std::move(values);
-    }
-    grid.model()->load(fieldNames, std::move(records));
-}
-
-// Each list reads inside a transaction of its own, started when the list opens ...
-void startIfIdle(fb::Transaction& transaction)
-{
-    if (!transaction.inTransaction())
-        transaction.startTransaction();
-}
-
-// ... and ended, with its grid emptied, when the list closes.
-void emptyAndCommit(TickGrid& grid, fb::Transaction& transaction)
-{
-    grid.model()->clear();
-    if (transaction.inTransaction())
-        transaction.commit();
-}
 
 QWidget* fillPage(QWidget* page, TickGrid* grid)
 {
@@ -94,39 +53,16 @@ void TfrmMain::buildGrids()
 
 void TfrmMain::buildConnection()
 {
-    DB = std::make_unique<fb::Database>();
-    // Read-only and read-committed: the lists hold nothing back at the server.
-    const QStringList listParams{QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                 QStringLiteral("nowait")};
-    IBTransaction1 = std::make_unique<fb::Transaction>(DB.get());
-    IBTransaction2 = std::make_unique<fb::Transaction>(DB.get());
-    IBTransaction3 = std::make_unique<fb::Transaction>(DB.get());
-    for (auto* t : {IBTransaction1.get(), IBTransaction2.get(), IBTransaction3.get()})
-        t->setParams(listParams);
-    DB->setDefaultTransaction(IBTransaction1.get());
-    DB->afterConnect = [this] { DBAfterConnect(); };
-    DB->beforeDisconnect = [this] { DBBeforeDisconnect(); };
-    DB->afterDisconnect = [this] { DBAfterDisconnect(); };
-
-    auto makeList = [this](const QString& sql, fb::Transaction* transaction, std::function<void()> beforeOpen,
-                           std::function<void()> afterClose) {
-        auto list = std::make_unique<fb::Query>();
-        list->setDatabase(DB.get());
-        list->setTransaction(transaction);
-        list->setSql(sql);
-        list->beforeOpen = [beforeOpen](fb::Query&) { beforeOpen(); };
-        list->afterClose = [afterClose](fb::Query&) { afterClose(); };
-        return list;
-    };
-    Insurance = makeList(QStringLiteral("select name, comnumber from healthco order by name"), IBTransaction1.get(),
-                         [this] { InsuranceBeforeOpen(); }, [this] { InsuranceAfterClose(); });
-    GP = makeList(listStatement, IBTransaction2.get(), [this] { GPBeforeOpen(); }, [this] { GPAfterClose(); });
-    Cons = makeList(listStatement, IBTransaction3.get(), [this] { ConsBeforeOpen(); }, [this] { ConsAfterClose(); });
+    using Connection = PracticeConnection;
+    connect(&connection_, &Connection::stateChanged, this, &TfrmMain::connectionStateChanged);
+    connect(&connection_, &Connection::listOpened, this, &TfrmMain::listOpened);
+    connect(&connection_, &Connection::listClosed, this, &TfrmMain::listClosed);
+    connect(&connection_, &Connection::listsRead, this, &TfrmMain::updateLastSelectionButton);
 }
 
 void TfrmMain::LoginAndConnect()
 {
-    listProblem_.reset();
+    connection_.takeListProblem(); // an earlier login's problem is not said again
     {
         TfrmLogIn chooser; // no owner: freed when this step ends, however it ends
         // The login is tried from the credentials dialog, so that a refusal keeps it open and an
@@ -136,88 +72,28 @@ void TfrmMain::LoginAndConnect()
         chooser.exec();
     }
     showListProblem();
-    offerLoginAgain(!DB->connected());
+    offerLoginAgain(!connection_.connected());
 }
 
 LoginOutcome TfrmMain::attemptLogin(const QString& server, const QString& database, const QString& user,
                                     const QString& password)
 {
-    ConnServer = server;
-    ConnDatabase = database;
-    ConnUser = user;
-    ConnPassword = password;
-    listProblem_.reset();
-    settlePing();
-    if (DB->connected())
-        DB->close();
-    // Nothing the server cannot take is sent to it: a name over 31 bytes brings it down.
-    for (const QString& problem : {credentials::userNameProblem(user), credentials::passwordProblem(password)})
-        if (!problem.isEmpty())
-            return {LoginOutcome::Refused, problem, {}};
-    DB->setParam(QStringLiteral("user_name"), ConnUser);
-    DB->setParam(QStringLiteral("password"), ConnPassword);
-    DB->setDatabaseName(ConnServer + QLatin1Char(':') + ConnDatabase);
-    try {
-        DB->open();
-    } catch (const Error& e) {
-        if (DB->connected()) {
-            // Logged in, but a list cannot be read: said once the dialogs have closed.
-            listProblem_ = e;
-            return {LoginOutcome::Connected, {}, {}};
-        }
-        return outcomeOf(e);
-    }
-    // A database whose columns differ from what the report reads (a treatment date kept as text,
-    // a company name as a BLOB) would give a report of zeros: it is refused before any report.
-    try {
-        checkPracticeSchema(*DB);
-    } catch (const Error& e) {
-        DB->close();
-        return {LoginOutcome::Unreachable,
-                e.message() + QLatin1Char('.'), ConnServer + QLatin1Char(':') + ConnDatabase};
-    }
-    return {LoginOutcome::Connected, {}, {}};
-}
-
-// A failed attach in the user's words: which server, which database and why; the server's own
-// text goes to the details.
-LoginOutcome TfrmMain::outcomeOf(const Error& e) const
-{
-    const ServerCodes& codes = e.server();
-    const QString server = ConnServer.isEmpty() ? QStringLiteral("(no server)") : ConnServer;
-    if (errorwords::loginRefused(codes))
-        return {LoginOutcome::Refused, QStringLiteral("The user name or password is wrong."), e.message()};
-    if (errorwords::connectionGone(codes))
-        return {LoginOutcome::Unreachable,
-                QStringLiteral("Cannot reach the database server %1: it does not answer or refuses the connection.")
-                    .arg(server),
-                e.message()};
-    if (errorwords::databaseUnavailable(codes))
-        return {LoginOutcome::Unreachable,
-                QStringLiteral("The database server %1 cannot open %2: there is no such database there, or it "
-                               "is not a database.")
-                    .arg(server, ConnDatabase),
-                e.message()};
-    return {LoginOutcome::Unreachable,
-            QStringLiteral("Cannot log in to %1 on the database server %2.").arg(ConnDatabase, server), e.message()};
+    return connection_.connect(server, database, user, password);
 }
 
 void TfrmMain::showListProblem()
 {
-    if (!listProblem_)
+    const std::optional<Error> problem = connection_.takeListProblem();
+    if (!problem)
         return;
-    const Error problem = *listProblem_;
-    listProblem_.reset();
     seams().messages->information(
         this, QStringLiteral("Connected, but the lists of companies and referral values cannot be read from this database."),
-        problem.message());
+        problem->message());
 }
 
 void TfrmMain::LoginAgainClick()
 {
-    settlePing();
-    if (DB->connected() && DB->connectionLost())
-        DB->abandon();
+    connection_.letGoIfEnded();
     LoginAndConnect();
 }
 
@@ -242,45 +118,45 @@ void TfrmMain::Connect(const QString& server, const QString& database, const QSt
     if (outcome.kind != LoginOutcome::Connected)
         seams().messages->information(this, outcome.summary, outcome.details);
     showListProblem();
-    offerLoginAgain(!DB->connected());
+    offerLoginAgain(!connection_.connected());
 }
 
-void TfrmMain::DBAfterConnect()
+void TfrmMain::connectionStateChanged(PracticeConnection::State state)
 {
-    // The server's client library may have put its own handlers on SIGTERM and SIGINT, which
-    // drop the connection and leave the window open: ours go back on.
-    Signals->install();
-    ++connectionSerial_;
-    setStatusText(QStringLiteral("Connected to ") + ConnServer + QLatin1Char(':') + ConnDatabase);
-    offerLoginAgain(false);
-    // Each list's transaction ends once its rows are in the grid: none stays open for the day
-    // the wizard may stay open.
-    GP->open();
-    showList(*GP, *GPGrid);
-    IBTransaction2->commitKeepingDatasets();
-    Cons->open();
-    showList(*Cons, *ConsGrid);
-    IBTransaction3->commitKeepingDatasets();
-    Insurance->open();
-    showList(*Insurance, *Ins);
-    IBTransaction1->commitKeepingDatasets();
-    updateLastSelectionButton();
+    switch (state) {
+    case PracticeConnection::State::Connected:
+        // The server's client library may have put its own handlers on SIGTERM and SIGINT,
+        // which drop the connection and leave the window open: ours go back on.
+        Signals->install();
+        setStatusText(QStringLiteral("Connected to ") + connection_.server() + QLatin1Char(':')
+                      + connection_.databasePath());
+        offerLoginAgain(false);
+        break;
+    case PracticeConnection::State::NotConnected: setStatusText(QStringLiteral("Not Connected")); break;
+    case PracticeConnection::State::Lost:
+        setStatusText(QStringLiteral("Not connected: the server closed the connection"));
+        offerLoginAgain(true);
+        break;
+    }
 }
 
-void TfrmMain::DBBeforeDisconnect()
+TickGrid* TfrmMain::gridOf(PracticeConnection::List which) const
 {
-    GP->close();
-    Insurance->close();
-    Cons->close();
+    switch (which) {
+    case PracticeConnection::List::Insurance: return Ins;
+    case PracticeConnection::List::GP: return GPGrid;
+    case PracticeConnection::List::Cons: break;
+    }
+    return ConsGrid;
 }
 
-void TfrmMain::DBAfterDisconnect() { setStatusText(QStringLiteral("Not Connected")); }
+// The grid shows the list's rows in the order the list delivered them.
+void TfrmMain::listOpened(PracticeConnection::List which, const QStringList& fieldNames,
+                          const QList<QVariantList>& records)
+{
+    gridOf(which)->model()->load(fieldNames, records);
+}
 
-void TfrmMain::InsuranceBeforeOpen() { startIfIdle(*IBTransaction1); }
-void TfrmMain::InsuranceAfterClose() { emptyAndCommit(*Ins, *IBTransaction1); }
-void TfrmMain::GPBeforeOpen() { startIfIdle(*IBTransaction2); }
-void TfrmMain::GPAfterClose() { emptyAndCommit(*GPGrid, *IBTransaction2); }
-void TfrmMain::ConsBeforeOpen() { startIfIdle(*IBTransaction3); }
-void TfrmMain::ConsAfterClose() { emptyAndCommit(*ConsGrid, *IBTransaction3); }
+void TfrmMain::listClosed(PracticeConnection::List which) { gridOf(which)->model()->clear(); }
 
 } // namespace quorvel

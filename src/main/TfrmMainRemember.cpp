@@ -42,9 +42,9 @@ void TfrmMain::showSettingsProblem(const QString& problem)
 void TfrmMain::updateLastSelectionButton()
 {
     bool remembered = false;
-    if (DB->connected()) {
+    if (connection_.connected()) {
         SelectionMemory memory;
-        remembered = !memory.load(ConnServer, ConnDatabase).isEmpty();
+        remembered = !memory.load(connection_.server(), connection_.databasePath()).isEmpty();
         showSettingsProblem(memory.lastError());
     }
     LastSelectionButton->setEnabled(remembered);
@@ -52,15 +52,15 @@ void TfrmMain::updateLastSelectionButton()
 
 void TfrmMain::rememberSelection()
 {
-    if (!DB->connected())
+    if (!connection_.connected())
         return;
     RememberedSelection selection;
-    remembered::gatherTicks(*Ins, *GPGrid, *ConsGrid, *DB, selection);
+    remembered::gatherTicks(*Ins, *GPGrid, *ConsGrid, connection_.database(), selection);
     selection.preset = Presets->preset();
     selection.first = StartDate->date();
     selection.last = Enddate->date();
     SelectionMemory memory;
-    const bool saved = memory.save(ConnServer, ConnDatabase, selection);
+    const bool saved = memory.save(connection_.server(), connection_.databasePath(), selection);
     showSettingsProblem(memory.lastError()); // the report goes on: only the memory is lost
     if (saved)
         LastSelectionButton->setEnabled(!selection.isEmpty());
@@ -83,12 +83,12 @@ void TfrmMain::prepareSelectionPage(TfrmReport& holder)
 void TfrmMain::LastSelectionClick()
 {
     SelectionMemory memory;
-    const RememberedSelection selection = memory.load(ConnServer, ConnDatabase);
+    const RememberedSelection selection = memory.load(connection_.server(), connection_.databasePath());
     if (!memory.lastError().isEmpty()) {
         showSettingsProblem(memory.lastError());
         return;
     }
-    const int dropped = remembered::restoreTicks(selection, *Ins, *GPGrid, *ConsGrid, *DB);
+    const int dropped = remembered::restoreTicks(selection, *Ins, *GPGrid, *ConsGrid, connection_.database());
     if (selection.preset == PeriodPreset::Custom && selection.first.isValid() && selection.last.isValid()) {
         StartDate->setDate(selection.first);
         Enddate->setDate(selection.last);

@@ -59,15 +59,13 @@ void previewReport(fb::Database& db, const Selection& selection, const std::func
 // page where it can be put right, with its list or date focused.
 bool TfrmMain::selectionReady()
 {
-    settlePing();
-    if (DB->connected() && DB->connectionLost()) {
-        noticeLostConnection();
+    if (connection_.endedByServer()) {
         seams().messages->information(this, QStringLiteral("The database server closed the connection: use \"Log "
                                                            "in...\" in the status bar to log in again."),
                                       {});
         return false;
     }
-    if (!DB->connected()) {
+    if (!connection_.connected()) {
         seams().messages->information(this, QStringLiteral("There is no connection to a database: use \"Log in...\" "
                                                            "in the status bar to log in."),
                                       {});
@@ -102,9 +100,8 @@ void TfrmMain::cxButton1Click()
         return; // a report is being prepared: its progress window has the user's attention
     if (!selectionReady())
         return;
-    CompanyNumbers->clear();
-    GPReferrals->clear();
-    ConsultantReferrals->clear();
+    QList<qint32> CompanyNumbers;
+    QStringList GPReferrals, ConsultantReferrals;
     Selection selection;
 
     const TickListModel& companies = *Ins->model();
@@ -113,26 +110,25 @@ void TfrmMain::cxButton1Click()
     for (int r = 0; r < companies.recordCount(); ++r) {
         if (!Ins->isTicked(r))
             continue;
-        CompanyNumbers->append(companies.value(r, number).toInt());
-        selection.companyNames << criteria::companyName(companies.value(r, name), CompanyNumbers->last());
+        CompanyNumbers.append(companies.value(r, number).toInt());
+        selection.companyNames << criteria::companyName(companies.value(r, name), CompanyNumbers.last());
     }
-    gatherReferrals(*GPGrid, *GPReferrals);
-    gatherReferrals(*ConsGrid, *ConsultantReferrals);
-    selection.companyNumbers = *CompanyNumbers;
-    selection.gpReferrals = *GPReferrals;
-    selection.consultantReferrals = *ConsultantReferrals;
+    gatherReferrals(*GPGrid, GPReferrals);
+    gatherReferrals(*ConsGrid, ConsultantReferrals);
+    selection.companyNumbers = CompanyNumbers;
+    selection.gpReferrals = GPReferrals;
+    selection.consultantReferrals = ConsultantReferrals;
     selection.periodStart = StartDate->date();
     selection.periodEnd = Enddate->date();
 
     rememberSelection();
     try {
-        previewReport(*DB, selection, [this](TfrmReport& holder) { prepareSelectionPage(holder); });
+        previewReport(connection_.database(), selection, [this](TfrmReport& holder) { prepareSelectionPage(holder); });
     } catch (const RunCancelled&) {
         // Cancelled by the user: as if Report had not been pressed.
     } catch (...) {
         // The status bar must not go on saying "Connected to" a server that has dropped us.
-        if (DB->connectionLost())
-            noticeLostConnection();
+        connection_.endedByServer();
         throw;
     }
 }

@@ -3,6 +3,7 @@
 // flat status bar.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "WizardSupport.h"
 #include "details/TfrmDetails.h"
 #include "login/TfrmLogIn.h"
 #include "main/TfrmMain.h"
@@ -136,11 +137,13 @@ private slots:
         std::unique_ptr<QWidget> shown;
         if (window.startsWith(QLatin1String("wizard"))) {
             auto main = std::make_unique<TfrmMain>();
-            main->ShowLogin = false; // the chooser has a row of its own
-            main->cxPageControl1->setActivePageIndex(window.section(u' ', 1).toInt());
+            main->skipStartLogin(); // the chooser has a row of its own
+            const test::WizardParts ui(*main);
+            for (int page = 0; page < window.section(u' ', 1).toInt(); ++page)
+                QTest::mouseClick(ui.next, Qt::LeftButton);
             if (window.endsWith(QLatin1String("offers"))) {
                 main->offerLoginAgain(true);
-                main->LastSelectionButton->setEnabled(true);
+                ui.LastSelectionButton->setEnabled(true);
             }
             shown = std::move(main);
         } else if (window == QLatin1String("chooser")) {
@@ -167,14 +170,15 @@ private slots:
     {
         Scene scene;
         TfrmMain w;
-        w.ShowLogin = false;
+        const test::WizardParts ui(w);
+        w.skipStartLogin();
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.Ins->view()->setFocus(Qt::TabFocusReason);
-        const QImage without = w.next->grab().toImage();
-        QTest::keyClick(w.Ins->view(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w.next);
-        const QImage with = w.next->grab().toImage();
+        ui.Ins->view()->setFocus(Qt::TabFocusReason);
+        const QImage without = ui.next->grab().toImage();
+        QTest::keyClick(ui.Ins->view(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), ui.next);
+        const QImage with = ui.next->grab().toImage();
         w.close();
         const auto frame = [](const QImage& image) {
             return QList<QColor>{image.pixelColor(image.width() / 2, 0), image.pixelColor(image.width() / 2, 1),
@@ -188,10 +192,11 @@ private slots:
     {
         Scene scene;
         TfrmMain w;
-        w.ShowLogin = false;
+        const test::WizardParts ui(w);
+        w.skipStartLogin();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QImage bar = w.sb->grab().toImage();
+        const QImage bar = ui.sb->grab().toImage();
         w.close();
         const QColor panel = look::panelColour();
         QStringList other;

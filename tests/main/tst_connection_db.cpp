@@ -2,6 +2,7 @@
 #include "FakeSeams.h"
 #include "ServerWatch.h"
 #include "TestSupport.h"
+#include "WizardSupport.h"
 #include "fixtures/TinyPractice.h"
 #include "main/GridColumns.h"
 #include "main/TfrmMain.h"
@@ -14,6 +15,8 @@
 #include "report/TfrmReport.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace quorvel;
 namespace tiny = quorvel::fixtures::tiny;
@@ -32,64 +35,62 @@ private slots:
 
     void connectsAndFillsTheLists()
     {
+        using List = PracticeConnection::List;
+        using State = PracticeConnection::State;
         test::FakeSeams fakes;
         TfrmMain w;
-        QStringList opened;
-        for (auto [list, name] : {std::pair{w.GP.get(), "GP"}, {w.Cons.get(), "Cons"}, {w.Insurance.get(), "Insurance"}}) {
-            auto original = list->beforeOpen;
-            list->beforeOpen = [&opened, original, name = QString::fromLatin1(name)](fb::Query& q) {
-                opened << name;
-                original(q);
-            };
-        }
+        const test::WizardParts ui(w);
+        QList<List> opened, closed;
+        QList<State> states;
+        QObject::connect(&w.connection(), &PracticeConnection::listOpened, &w,
+                         [&](List which) { opened << which; });
+        QObject::connect(&w.connection(), &PracticeConnection::listClosed, &w,
+                         [&](List which) { closed << which; });
+        QObject::connect(&w.connection(), &PracticeConnection::stateChanged, &w, [&](State state) { states << state; });
+        const int attachedBefore = test::attachmentCount(path_);
         w.Connect(QStringLiteral("LOCALHOST"), path_, test::firebirdUser(), test::firebirdPassword());
         QVERIFY2(fakes.messages.informations.isEmpty(), qPrintable(fakes.messages.informations.join('\n')));
         QCOMPARE(w.statusText(), QStringLiteral("Connected to LOCALHOST:") + path_);
-        QCOMPARE(w.DB->databaseName(), QStringLiteral("LOCALHOST:") + path_);
-        QCOMPARE(opened, (QStringList{"GP", "Cons", "Insurance"}));
-        // Each list's transaction ended once its rows were in the grid.
-        QVERIFY(!w.IBTransaction1->inTransaction() && !w.IBTransaction2->inTransaction()
-                && !w.IBTransaction3->inTransaction());
+        QCOMPARE(states, QList<State>{State::Connected});
+        QCOMPARE(opened, (QList<List>{List::GP, List::Cons, List::Insurance}));
+        // Each list's transaction ended once its rows were in the grid, as the server sees.
+        const qint64 self = QCoreApplication::applicationPid();
+        QCOMPARE(test::transactionCount(path_, self), 0);
+        // The password went to the server in the attach and is kept nowhere after it.
+        QVERIFY(w.connection().database().param(QStringLiteral("password")).isEmpty());
+        QCOMPARE(w.connection().database().param(QStringLiteral("user_name")), test::firebirdUser());
 
-        QCOMPARE(w.Ins->recordCount(), int(tiny::companyList.size()));
-        for (int r = 0; r < w.Ins->recordCount(); ++r) {
-            QCOMPARE(w.Ins->value(r, grid::comnumber).toInt(), tiny::companyList[r].comNumber);
-            const QVariant name = w.Ins->value(r, QStringLiteral("Name"));
+        QCOMPARE(ui.Ins->recordCount(), int(tiny::companyList.size()));
+        for (int r = 0; r < ui.Ins->recordCount(); ++r) {
+            QCOMPARE(ui.Ins->value(r, grid::comnumber).toInt(), tiny::companyList[r].comNumber);
+            const QVariant name = ui.Ins->value(r, grid::field::name);
             QCOMPARE(name.isNull(), tiny::companyList[r].name == nullptr);
             if (tiny::companyList[r].name)
                 QCOMPARE(name.toString(), QString::fromLatin1(tiny::companyList[r].name));
         }
-        for (TickGrid* grid : {w.GPGrid, w.ConsGrid}) {
+        for (TickGrid* grid : {ui.GPGrid, ui.ConsGrid}) {
             QCOMPARE(grid->recordCount(), int(tiny::referralList.size()));
             for (int r = 0; r < grid->recordCount(); ++r) {
-                const QVariant referral = grid->value(r, QStringLiteral("Referral"));
+                const QVariant referral = grid->value(r, grid::field::referral);
                 QCOMPARE(referral.isNull(), tiny::referralList[r] == nullptr);
                 if (tiny::referralList[r])
                     QCOMPARE(referral.toString(), QString::fromLatin1(tiny::referralList[r])); // 0xFC is ü
             }
         }
 
-        // Closing commits the companies' transaction once, closes the lists and disconnects.
-        int insuranceCloses = 0;
-        auto original = w.Insurance->afterClose;
-        w.Insurance->afterClose = [&](fb::Query& q) {
-            ++insuranceCloses;
-            original(q);
-        };
-        int disconnects = 0;
-        w.DB->afterDisconnect = [&] {
-            ++disconnects;
-            w.DBAfterDisconnect();
-        };
-        w.FirstActivate = false; // logged in above: no chooser
+        // Closing the window closes each list once, empties the grids and detaches.
+        QCOMPARE(test::attachmentCount(path_), attachedBefore + 1);
+        w.skipStartLogin(); // logged in above: no chooser
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.close();
-        QCOMPARE(insuranceCloses, 1);
-        QCOMPARE(disconnects, 1);
-        QVERIFY(!w.DB->connected());
-        QVERIFY(!w.IBTransaction1->inTransaction() && !w.IBTransaction2->inTransaction()
-                && !w.IBTransaction3->inTransaction());
+        std::sort(closed.begin(), closed.end());
+        QCOMPARE(closed, (QList<List>{List::Insurance, List::GP, List::Cons}));
+        QCOMPARE(states, (QList<State>{State::Connected, State::NotConnected}));
+        for (const TickGrid* grid : {ui.Ins, ui.GPGrid, ui.ConsGrid})
+            QCOMPARE(grid->recordCount(), 0);
+        QVERIFY(!w.connection().connected());
+        QCOMPARE(test::attachmentCount(path_), attachedBefore);
         QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
         QVERIFY(fakes.messages.errors.isEmpty());
     }
@@ -102,12 +103,12 @@ private slots:
         test::FakeSeams fakes;
         TfrmMain w;
         w.Connect(QStringLiteral("LOCALHOST"), path_, test::firebirdUser(), test::firebirdPassword());
-        QVERIFY(w.DB->connected());
+        QVERIFY(w.connection().connected());
         const qint64 self = QCoreApplication::applicationPid();
         QCOMPARE(test::transactionCount(path_, self), 0);
         for (int report = 0; report < 2; ++report) {
             {
-                TfrmReport holder(*w.DB, RegionalSettings{});
+                TfrmReport holder(w.connection().database(), RegionalSettings{});
                 Selection selection;
                 selection.periodStart = QDate(2024, 1, 1);
                 selection.periodEnd = QDate(2024, 3, 31);
@@ -118,9 +119,9 @@ private slots:
                 bool print = true;
                 holder.QuickRep1BeforePrint(print);
                 QCOMPARE(holder.IBQuery1->fieldByName(QStringLiteral("NUM")).asInteger(), tiny::quarter.company.num);
-                fb::Transaction t(w.DB.get());
+                fb::Transaction t(&w.connection().database());
                 fb::Query q;
-                q.setDatabase(w.DB.get());
+                q.setDatabase(&w.connection().database());
                 q.setTransaction(&t);
                 q.setSql(QStringLiteral("select count(*), sum(mon$read_only) from mon$transactions "
                                         "where mon$attachment_id = current_connection "
@@ -160,6 +161,7 @@ private slots:
         qunsetenv("ISC_PASSWORD");
         test::FakeSeams fakes;
         TfrmMain w;
+        const test::WizardParts ui(w);
         w.Connect(QStringLiteral("LOCALHOST"), file.isEmpty() ? path_ : file,
                   user == "SYSDBA" ? test::firebirdUser() : user,
                   password == "<real>" ? test::firebirdPassword() : password);
@@ -167,12 +169,15 @@ private slots:
         QVERIFY2(fakes.messages.informations[0].startsWith(summary), qPrintable(fakes.messages.informations[0]));
         QVERIFY2(!fakes.messages.informationDetails[0].isEmpty(), "the server's own text is kept");
         QVERIFY2(fakes.messages.informationDetails[0].contains(words), qPrintable(fakes.messages.informationDetails[0]));
-        QVERIFY(!w.DB->connected());
+        QVERIFY(!w.connection().connected());
         QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
-        QCOMPARE(w.Ins->recordCount(), 0);
-        QCOMPARE(w.ConnServer, QStringLiteral("LOCALHOST")); // the attempt's values stay
+        QCOMPARE(ui.Ins->recordCount(), 0);
+        QCOMPARE(w.connection().server(), QStringLiteral("LOCALHOST")); // the attempt's values stay
+        const QStringList params = w.connection().database().params();
         if (user.isEmpty())
-            QVERIFY(w.DB->params().filter(QStringLiteral("user_name"), Qt::CaseInsensitive).isEmpty());
+            QVERIFY(params.filter(QStringLiteral("user_name"), Qt::CaseInsensitive).isEmpty());
+        // A refused password is not kept either.
+        QVERIFY(params.filter(QStringLiteral("password"), Qt::CaseInsensitive).isEmpty());
     }
 
     void aFailingListStopsTheOnesAfterIt()
@@ -182,18 +187,22 @@ private slots:
         test::runIsql(broken, QStringLiteral("drop table healthco;"));
         test::FakeSeams fakes;
         TfrmMain w;
+        const test::WizardParts ui(w);
         w.Connect(QStringLiteral("LOCALHOST"), broken, test::firebirdUser(), test::firebirdPassword());
         QCOMPARE(fakes.messages.informations.size(), 1);
         QVERIFY(!fakes.messages.informations[0].contains(QStringLiteral("HEALTHCO"), Qt::CaseInsensitive));
         QVERIFY(fakes.messages.informationDetails[0].contains(QStringLiteral("HEALTHCO"), Qt::CaseInsensitive));
-        QVERIFY(w.DB->connected());
+        QVERIFY(w.connection().connected());
         QVERIFY(w.statusText().startsWith(QStringLiteral("Connected to ")));
-        QVERIFY(w.GP->isOpen());
-        QVERIFY(w.Cons->isOpen());
-        QVERIFY(!w.Insurance->isOpen());
-        QVERIFY(w.IBTransaction1->inTransaction()); // stays active until the connection closes
-        w.DB->close();
-        QVERIFY(!w.IBTransaction1->inTransaction());
+        QCOMPARE(ui.GPGrid->recordCount(), int(tiny::referralList.size()));
+        QCOMPARE(ui.ConsGrid->recordCount(), int(tiny::referralList.size()));
+        QCOMPARE(ui.Ins->recordCount(), 0);
+        // The companies' transaction stays active until the connection closes.
+        const qint64 self = QCoreApplication::applicationPid();
+        QCOMPARE(test::transactionCount(broken, self), 1);
+        w.connection().close();
+        QCOMPARE(test::transactionCount(broken, self), 0);
+        QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
     }
 
     // Report on a connection the server has ended sends nothing: the status bar and a plain
@@ -213,7 +222,7 @@ private slots:
                      "The database server closed the connection: use \"Log in...\" in the status bar to log in again.")});
         QVERIFY(fakes.messages.errors.isEmpty());
         QCOMPARE(w.statusText(), QStringLiteral("Not connected: the server closed the connection"));
-        QVERIFY(!w.DB->connected());
+        QVERIFY(!w.connection().connected());
     }
 
     void aFailingFirstListLeavesAllClosed()
@@ -222,10 +231,12 @@ private slots:
         test::runIsql(broken, QStringLiteral("drop table patper;"));
         test::FakeSeams fakes;
         TfrmMain w;
+        const test::WizardParts ui(w);
         w.Connect(QStringLiteral("LOCALHOST"), broken, test::firebirdUser(), test::firebirdPassword());
         QCOMPARE(fakes.messages.informations.size(), 1);
-        QVERIFY(w.DB->connected());
-        QVERIFY(!w.GP->isOpen() && !w.Cons->isOpen() && !w.Insurance->isOpen());
+        QVERIFY(w.connection().connected());
+        for (const TickGrid* grid : {ui.Ins, ui.GPGrid, ui.ConsGrid})
+            QCOMPARE(grid->recordCount(), 0);
     }
 };
 

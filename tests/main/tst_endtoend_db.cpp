@@ -39,13 +39,14 @@ class EndToEndTest : public QObject {
     // closes the preview. False when no preview showed.
     static bool withPreview(TfrmMain& w, const std::function<void(reporting::PreviewWindow&)>& check)
     {
+        const test::WizardParts ui(w);
         bool seen = false;
         QObject context;
         test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
             seen = true;
             check(preview);
         });
-        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
         return seen;
     }
 
@@ -72,6 +73,7 @@ private slots:
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
+        const test::WizardParts ui(w);
 
         // The chooser opens on the first activation: pick PRACTICE.GDB under "Local", then
         // give the password in the credentials dialog.
@@ -96,22 +98,22 @@ private slots:
         QCOMPARE(w.statusText(), QStringLiteral("Connected to LOCALHOST:") + database_);
 
         // Ticks: sorting one grid and filtering a ticked row out of view change nothing.
-        w.Ins->view()->sortByColumn(0, Qt::DescendingOrder);
-        w.Ins->model()->toggle(test::recordOf(w.Ins, grid::comnumber, 23), 2);
-        w.Ins->model()->toggle(test::recordOf(w.Ins, grid::comnumber, 24), 2);
-        const int beacon = test::recordOf(w.Ins, grid::comnumber, 25);
-        w.Ins->model()->toggle(beacon, 2);
-        w.Ins->model()->toggle(beacon, 2); // ticked, then unticked: does not count
+        ui.Ins->view()->sortByColumn(0, Qt::DescendingOrder);
+        ui.Ins->model()->toggle(test::recordOf(ui.Ins, grid::comnumber, 23), 2);
+        ui.Ins->model()->toggle(test::recordOf(ui.Ins, grid::comnumber, 24), 2);
+        const int beacon = test::recordOf(ui.Ins, grid::comnumber, 25);
+        ui.Ins->model()->toggle(beacon, 2);
+        ui.Ins->model()->toggle(beacon, 2); // ticked, then unticked: does not count
         for (const char* gp : {"Dr M\xFCller", "Dr O'Neill", "Dr Patel"})
-            w.GPGrid->model()->toggle(test::recordOf(w.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
-        w.GPGrid->filterBox()->setText(QStringLiteral("Patel"));
+            ui.GPGrid->model()->toggle(test::recordOf(ui.GPGrid, QString(grid::field::referral), QString::fromLatin1(gp)), 1);
+        ui.GPGrid->filterBox()->setText(QStringLiteral("Patel"));
         for (const char* cons : {"Mr Hughes (Ortho)", "Ms Khan (Derm)"})
-            w.ConsGrid->model()->toggle(test::recordOf(w.ConsGrid, QStringLiteral("Referral"), QString::fromLatin1(cons)), 1);
-        w.StartDate->setDate(QDate(2024, 1, 1));
-        w.Enddate->setDate(QDate(2024, 3, 31));
+            ui.ConsGrid->model()->toggle(test::recordOf(ui.ConsGrid, QString(grid::field::referral), QString::fromLatin1(cons)), 1);
+        ui.StartDate->setDate(QDate(2024, 1, 1));
+        ui.Enddate->setDate(QDate(2024, 3, 31));
         for (int i = 0; i < 3; ++i)
             w.nextClick();
-        QVERIFY(w.cxButton1->isEnabled());
+        QVERIFY(ui.cxButton1->isEnabled());
 
         const QMap<QString, QString> first = report(w);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
@@ -131,13 +133,13 @@ private slots:
         for (auto [element, text] : test::printedFigures(fixtures::tiny::quarter).asKeyValueRange())
             QCOMPARE(first.value(element), text);
         QVERIFY(!fakes.cursor.hourglass);
-        QCOMPARE(w.cxPageControl1->activePageIndex(), 3);
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 3);
 
         // Report again: the same texts, nothing doubled.
         QCOMPARE(report(w), first);
 
         // A ticked company without a name is named by its number.
-        w.Ins->model()->toggle(test::recordOf(w.Ins, grid::comnumber, 22), 2);
+        ui.Ins->model()->toggle(test::recordOf(ui.Ins, grid::comnumber, 22), 2);
         const QMap<QString, QString> nameless = report(w);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
         QVERIFY2(
@@ -148,14 +150,14 @@ private slots:
         // Nothing ticked: no statement is sent; a plain message names the page, which is shown
         // with its list focused, and the window goes on.
         fakes.cursor.changes.clear();
-        for (TickGrid* grid : {w.Ins, w.GPGrid, w.ConsGrid})
+        for (TickGrid* grid : {ui.Ins, ui.GPGrid, ui.ConsGrid})
             for (int r = 0; r < grid->recordCount(); ++r)
                 grid->model()->setTick(r, grid->model()->columnCount() - 1, false);
-        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
         QCOMPARE(fakes.messages.informations,
                  QStringList{QStringLiteral("Tick at least one insurance company on page 1.")});
         QVERIFY(fakes.messages.errors.isEmpty());
-        QCOMPARE(w.cxPageControl1->activePageIndex(), 0);
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 0);
         QVERIFY(fakes.cursor.changes.isEmpty());
         QVERIFY(!fakes.cursor.hourglass);
         QVERIFY(!test::shownPreview());
@@ -169,16 +171,17 @@ private slots:
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
-        w.FirstActivate = false;
+        const test::WizardParts ui(w);
+        w.skipStartLogin();
         w.show();
         w.Connect(QStringLiteral("localhost"), database_, test::firebirdUser(), test::firebirdPassword());
         for (int company : {23, 24})
-            w.Ins->model()->toggle(test::recordOf(w.Ins, grid::comnumber, company), 2);
-        w.GPGrid->model()->toggle(test::recordOf(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel")), 1);
-        w.ConsGrid->model()->toggle(test::recordOf(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Ms Khan (Derm)")),
+            ui.Ins->model()->toggle(test::recordOf(ui.Ins, grid::comnumber, company), 2);
+        ui.GPGrid->model()->toggle(test::recordOf(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel")), 1);
+        ui.ConsGrid->model()->toggle(test::recordOf(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Ms Khan (Derm)")),
                                     1);
-        w.StartDate->setDate(QDate(2024, 1, 1));
-        w.Enddate->setDate(QDate(2024, 3, 31));
+        ui.StartDate->setDate(QDate(2024, 1, 1));
+        ui.Enddate->setDate(QDate(2024, 3, 31));
         for (int i = 0; i < 3; ++i)
             w.nextClick();
 

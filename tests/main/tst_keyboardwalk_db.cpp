@@ -90,7 +90,7 @@ const std::set<std::string_view> consultants{"Mr Hughes (Ortho)", "Ms Khan (Derm
 
 // One page of ticks: its grid, how many Tabs at most reach its list, the places to tick.
 struct TickPage {
-    TickGrid* TfrmMain::*grid;
+    TickGrid* test::WizardParts::*grid;
     int tabsToList;
     QList<int> places;
 };
@@ -177,6 +177,8 @@ private slots:
         QFile::remove(config_.path() + QStringLiteral("/quorvel/quorvel.conf"));
 
         TfrmMain w;
+
+        const test::WizardParts ui(w);
         // The chooser: Down to "Local", Down to its database, Enter. The credentials: the user
         // typed over the selected "SYSDBA", Tab, the password, Enter.
         QString userBefore;
@@ -211,32 +213,32 @@ private slots:
         // Pages 1 to 3: Tab passes the filter box and the tick tools to the list; the list is one
         // Tab stop; the next one is Next. The lists show the values in the server's order.
         const TickPage pages[] = {
-            {&TfrmMain::Ins, 6, placesOf(companies)},
-            {&TfrmMain::GPGrid, 7, placesOf(gps)},
-            {&TfrmMain::ConsGrid, 7, placesOf(consultants)},
+            {&test::WizardParts::Ins, 6, placesOf(companies)},
+            {&test::WizardParts::GPGrid, 7, placesOf(gps)},
+            {&test::WizardParts::ConsGrid, 7, placesOf(consultants)},
         };
         for (int page = 0; page < 3; ++page) {
-            QCOMPARE(w.cxPageControl1->activePageIndex(), page);
-            QVERIFY(tabTo((w.*pages[page].grid)->view(), pages[page].tabsToList));
+            QCOMPARE(ui.cxPageControl1->activePageIndex(), page);
+            QVERIFY(tabTo((ui.*pages[page].grid)->view(), pages[page].tabsToList));
             tickRows(pages[page].places);
             press(Qt::Key_Tab);
-            QCOMPARE(focused(), w.next);
+            QCOMPARE(focused(), ui.next);
             press(Qt::Key_Space);
         }
-        QCOMPARE(w.cxPageControl1->activePageIndex(), 3);
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 3);
 
         // Page 4: past the period's presets, the period typed as the format writes it, Tab from
         // one picker to the next and on, past Back, to Report.
-        QVERIFY(tabTo(w.StartDate, 5));
+        QVERIFY(tabTo(ui.StartDate, 5));
         typeText(start.toString(shortDateFormat));
         press(Qt::Key_Tab);
-        QCOMPARE(focused(), w.Enddate);
+        QCOMPARE(focused(), ui.Enddate);
         typeText(end.toString(shortDateFormat));
-        QVERIFY(tabTo(w.cxButton1, 2));
-        QCOMPARE(w.StartDate->date(), start);
-        QCOMPARE(w.Enddate->date(), end);
-        QCOMPARE(w.StartDate->text(), start.toString(shortDateFormat));
-        QVERIFY(w.StartDate->rejection().isEmpty() && w.Enddate->rejection().isEmpty());
+        QVERIFY(tabTo(ui.cxButton1, 2));
+        QCOMPARE(ui.StartDate->date(), start);
+        QCOMPARE(ui.Enddate->date(), end);
+        QCOMPARE(ui.StartDate->text(), start.toString(shortDateFormat));
+        QVERIFY(ui.StartDate->rejection().isEmpty() && ui.Enddate->rejection().isEmpty());
 
         // Report: the preview takes the keyboard, so Esc closes it at once.
         QMap<QString, QString> texts;

@@ -89,6 +89,7 @@ class LastSelectionTest : public QObject {
     // then the user and `password`; with an empty password the chooser is cancelled.
     void loginAgain(TfrmMain& w, const QString& password)
     {
+        const test::WizardParts ui(w);
         QObject context;
         test::whenModal<TfrmLogIn>(&context, [&](TfrmLogIn& chooser) {
             if (password.isEmpty()) {
@@ -105,8 +106,8 @@ class LastSelectionTest : public QObject {
             QTest::keyClick(chooser.fileview, Qt::Key_Down);
             QTest::keyClick(chooser.fileview, Qt::Key_Return);
         });
-        QVERIFY(w.sbLogin && !w.sbLogin->isHidden());
-        w.sbLogin->click();
+        QVERIFY(ui.sbLogin() && !ui.sbLogin()->isHidden());
+        ui.sbLogin()->click();
     }
 
 private slots:
@@ -121,18 +122,18 @@ private slots:
         test::FakeSeams fakes(QDate(2024, 5, 20));
         {
             TfrmMain w;
+            const test::WizardParts ui(w);
             connect(w);
-            QVERIFY(!w.LastSelectionButton->isEnabled()); // nothing remembered yet
-            tick(w.Ins, grid::comnumber, 24);
-            tick(w.Ins, grid::comnumber, 23);
-            tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr M\u00fcller"));
-            tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr O'Neill"));
-            tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Mr Hughes (Ortho)"));
-            tick(w.ConsGrid, QStringLiteral("Referral"), QString()); // "(blank)", an empty text
-            w.PeriodPreset->setCurrentIndex(int(PeriodPreset::LastQuarter));
-            emit w.PeriodPreset->activated(int(PeriodPreset::LastQuarter));
+            QVERIFY(!ui.LastSelectionButton->isEnabled()); // nothing remembered yet
+            tick(ui.Ins, grid::comnumber, 24);
+            tick(ui.Ins, grid::comnumber, 23);
+            tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr M\u00fcller"));
+            tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr O'Neill"));
+            tick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Mr Hughes (Ortho)"));
+            tick(ui.ConsGrid, QString(grid::field::referral), QString()); // "(blank)", an empty text
+            test::choose(ui.PeriodPreset, QStringLiteral("Last quarter"));
             QVERIFY(reportShown(w));
-            QVERIFY(w.LastSelectionButton->isEnabled());
+            QVERIFY(ui.LastSelectionButton->isEnabled());
         }
         // The referral value as the database stores it: Windows-1252, ü as the byte FC.
         QFile file(settingsFile());
@@ -146,19 +147,20 @@ private slots:
                                                 "'Dr O''Neill'; commit;"));
         test::FakeSeams later(QDate(2024, 8, 2));
         TfrmMain w;
+        const test::WizardParts ui(w);
         connect(w);
-        QVERIFY(tickedTexts(w.Ins, QStringLiteral("Name")).isEmpty()); // a new run starts with nothing ticked
-        QCOMPARE(w.PeriodPreset->currentIndex(), int(PeriodPreset::Last365Days));
-        QVERIFY(w.LastSelectionButton->isEnabled());
-        w.LastSelectionButton->click();
-        QCOMPARE(tickedTexts(w.Ins, QStringLiteral("Name")),
+        QVERIFY(tickedTexts(ui.Ins, QString(grid::field::name)).isEmpty()); // a new run starts with nothing ticked
+        QCOMPARE(ui.PeriodPreset->currentIndex(), int(PeriodPreset::Last365Days));
+        QVERIFY(ui.LastSelectionButton->isEnabled());
+        ui.LastSelectionButton->click();
+        QCOMPARE(tickedTexts(ui.Ins, QString(grid::field::name)),
                  (QStringList{QStringLiteral("North Care"), QStringLiteral("South Mutual")}));
-        QCOMPARE(tickedTexts(w.GPGrid, QStringLiteral("Referral")), QStringList{QStringLiteral("Dr M\u00fcller")});
-        QCOMPARE(tickedTexts(w.ConsGrid, QStringLiteral("Referral")),
+        QCOMPARE(tickedTexts(ui.GPGrid, QString(grid::field::referral)), QStringList{QStringLiteral("Dr M\u00fcller")});
+        QCOMPARE(tickedTexts(ui.ConsGrid, QString(grid::field::referral)),
                  (QStringList{QString(), QStringLiteral("Mr Hughes (Ortho)")}));
-        QCOMPARE(w.PeriodPreset->currentIndex(), int(PeriodPreset::LastQuarter));
-        QCOMPARE(w.StartDate->date(), QDate(2024, 4, 1)); // counted from the new today
-        QCOMPARE(w.Enddate->date(), QDate(2024, 6, 30));
+        QCOMPARE(ui.PeriodPreset->currentIndex(), int(PeriodPreset::LastQuarter));
+        QCOMPARE(ui.StartDate->date(), QDate(2024, 4, 1)); // counted from the new today
+        QCOMPARE(ui.Enddate->date(), QDate(2024, 6, 30));
         QVERIFY2(w.statusMessage().contains(QStringLiteral("1 of its values is no longer in the database")),
                  qPrintable(w.statusMessage()));
         test::runIsql(database_, QStringLiteral("update patper set referral = 'Dr O''Neill' where referral = "
@@ -176,20 +178,22 @@ private slots:
         QVERIFY(memory.save(QStringLiteral("LOCALHOST"), QStringLiteral("/elsewhere/OTHER.GDB"), other));
         {
             TfrmMain w;
+            const test::WizardParts ui(w);
             connect(w);
-            QVERIFY(!w.LastSelectionButton->isEnabled());
-            tick(w.Ins, grid::comnumber, 21);
-            w.StartDate->setDate(QDate(2024, 1, 1));
-            w.Enddate->setDate(QDate(2024, 2, 29));
+            QVERIFY(!ui.LastSelectionButton->isEnabled());
+            tick(ui.Ins, grid::comnumber, 21);
+            ui.StartDate->setDate(QDate(2024, 1, 1));
+            ui.Enddate->setDate(QDate(2024, 2, 29));
             w.rememberSelection();
         }
         TfrmMain w;
+        const test::WizardParts ui(w);
         connect(w);
-        w.LastSelectionButton->click();
-        QCOMPARE(tickedTexts(w.Ins, QStringLiteral("Name")), QStringList{QStringLiteral("Avalon Health")});
-        QCOMPARE(w.PeriodPreset->currentText(), QStringLiteral("Custom"));
-        QCOMPARE(w.StartDate->date(), QDate(2024, 1, 1));
-        QCOMPARE(w.Enddate->date(), QDate(2024, 2, 29));
+        ui.LastSelectionButton->click();
+        QCOMPARE(tickedTexts(ui.Ins, QString(grid::field::name)), QStringList{QStringLiteral("Avalon Health")});
+        QCOMPARE(ui.PeriodPreset->currentText(), QStringLiteral("Custom"));
+        QCOMPARE(ui.StartDate->date(), QDate(2024, 1, 1));
+        QCOMPARE(ui.Enddate->date(), QDate(2024, 2, 29));
         QCOMPARE(memory.load(QStringLiteral("LOCALHOST"), QStringLiteral("/elsewhere/OTHER.GDB")).companies,
                  QList<qint32>{25});
     }
@@ -251,11 +255,12 @@ private slots:
         QVERIFY(QDir().mkpath(settingsFile()));
         const auto removeFolder = qScopeGuard([this] { QDir(settingsFile()).removeRecursively(); });
         TfrmMain w;
+        const test::WizardParts ui(w);
         connect(w);
-        QVERIFY(!w.LastSelectionButton->isEnabled());
-        tick(w.Ins, grid::comnumber, 24);
-        tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel"));
-        tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
+        QVERIFY(!ui.LastSelectionButton->isEnabled());
+        tick(ui.Ins, grid::comnumber, 24);
+        tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel"));
+        tick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Self"));
         QVERIFY(reportShown(w));
         QVERIFY(fakes.messages.errors.isEmpty());
         QVERIFY2(w.statusMessage().startsWith(QStringLiteral("Cannot read the settings file ")),
@@ -270,10 +275,11 @@ private slots:
     {
         test::FakeSeams fakes(QDate(2024, 5, 20));
         TfrmMain w;
+        const test::WizardParts ui(w);
         connect(w);
-        tick(w.Ins, grid::comnumber, 24);
-        tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr M\u00fcller"));
-        tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
+        tick(ui.Ins, grid::comnumber, 24);
+        tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr M\u00fcller"));
+        tick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Self"));
         QString firstPage;
         QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
             QAction* toggle = preview.appendixAction();
@@ -314,6 +320,7 @@ private slots:
         QFETCH(QString, before);
         test::FakeSeams fakes;
         TfrmMain w;
+        const test::WizardParts ui(w);
         if (before == "wrong password") {
             connect(w, wrongPassword);
             QCOMPARE(fakes.messages.informations.size(), 1);
@@ -321,8 +328,8 @@ private slots:
             loginAgainFirst(w);
         } else {
             connect(w);
-            QVERIFY(w.Ins->recordCount() > 0);
-            QVERIFY(!w.sbLogin || w.sbLogin->isHidden());
+            QVERIFY(ui.Ins->recordCount() > 0);
+            QVERIFY(!ui.sbLogin() || ui.sbLogin()->isHidden());
             test::runIsql(database_, QStringLiteral("delete from mon$attachments where mon$attachment_id <> "
                                                     "current_connection;"));
             w.checkConnection(); // what the idle check does
@@ -332,10 +339,10 @@ private slots:
         QVERIFY(w.statusText().startsWith(QStringLiteral("Not "), Qt::CaseInsensitive));
         loginAgain(w, test::firebirdPassword());
         QCOMPARE(w.statusText(), QStringLiteral("Connected to LOCALHOST:") + database_);
-        QCOMPARE(w.Ins->recordCount(), 5);
-        QVERIFY(w.GPGrid->recordCount() > 0);
-        QCOMPARE(w.ConsGrid->recordCount(), w.GPGrid->recordCount());
-        QVERIFY(w.sbLogin->isHidden());
+        QCOMPARE(ui.Ins->recordCount(), 5);
+        QVERIFY(ui.GPGrid->recordCount() > 0);
+        QCOMPARE(ui.ConsGrid->recordCount(), ui.GPGrid->recordCount());
+        QVERIFY(ui.sbLogin()->isHidden());
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
     }
 
@@ -343,10 +350,11 @@ private:
     // The first login's chooser, cancelled.
     void loginAgainFirst(TfrmMain& w)
     {
+        const test::WizardParts ui(w);
         QObject context;
         test::whenModal<TfrmLogIn>(&context, [](TfrmLogIn& chooser) { chooser.reject(); });
         w.LoginAndConnect();
-        QVERIFY(w.sbLogin && !w.sbLogin->isHidden());
+        QVERIFY(ui.sbLogin() && !ui.sbLogin()->isHidden());
     }
 };
 

@@ -85,18 +85,19 @@ class LongReportTest : public QObject {
     // consultants) and its quarter, and goes to the last page, where Report is.
     void prepare(TfrmMain& w)
     {
-        w.FirstActivate = false; // logged in here, not through the chooser
+        const test::WizardParts ui(w);
+        w.skipStartLogin(); // logged in here, not through the chooser
         w.show();
         w.Connect(QStringLiteral("LOCALHOST"), path_, test::firebirdUser(), test::firebirdPassword());
-        w.Ins->model()->toggle(recordOf(w.Ins, grid::comnumber, 23), 2);
-        w.Ins->model()->toggle(recordOf(w.Ins, grid::comnumber, 24), 2);
+        ui.Ins->model()->toggle(recordOf(ui.Ins, grid::comnumber, 23), 2);
+        ui.Ins->model()->toggle(recordOf(ui.Ins, grid::comnumber, 24), 2);
         for (const char* gp : {tiny::drMueller, "Dr O'Neill", "Dr Patel"})
-            w.GPGrid->model()->toggle(recordOf(w.GPGrid, QStringLiteral("Referral"), QString::fromLatin1(gp)), 1);
+            ui.GPGrid->model()->toggle(recordOf(ui.GPGrid, QString(grid::field::referral), QString::fromLatin1(gp)), 1);
         for (const char* cons : {"Mr Hughes (Ortho)", "Ms Khan (Derm)"})
-            w.ConsGrid->model()->toggle(recordOf(w.ConsGrid, QStringLiteral("Referral"), QString::fromLatin1(cons)), 1);
+            ui.ConsGrid->model()->toggle(recordOf(ui.ConsGrid, QString(grid::field::referral), QString::fromLatin1(cons)), 1);
         const tiny::Date start = tiny::quarter.start, end = tiny::quarter.end;
-        w.StartDate->setDate(QDate(start.year, start.month, start.day));
-        w.Enddate->setDate(QDate(end.year, end.month, end.day));
+        ui.StartDate->setDate(QDate(start.year, start.month, start.day));
+        ui.Enddate->setDate(QDate(end.year, end.month, end.day));
         for (int i = 0; i < 3; ++i)
             w.nextClick();
     }
@@ -104,6 +105,7 @@ class LongReportTest : public QObject {
     // Presses Report and returns the texts of the preview's first page, closing the preview.
     static QMap<QString, QString> report(TfrmMain& w)
     {
+        const test::WizardParts ui(w);
         QMap<QString, QString> texts;
         QObject waitContext; // the wait ends with this function
         test::whenReady(&waitContext, [] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
@@ -112,7 +114,7 @@ class LongReportTest : public QObject {
                  texts = test::printedTexts(test::shownPreview()->store().pages[0]);
                  test::shownPreview()->close();
              });
-        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
         return texts;
     }
 
@@ -154,6 +156,7 @@ private slots:
         QFETCH(bool, byKey);
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
+        const test::WizardParts ui(w);
         prepare(w);
         setSlow(true);
 
@@ -172,7 +175,7 @@ private slots:
                  else
                      QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
              });
-        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
 
         QCOMPARE(step, QStringLiteral("Counting the selected companies' treatments"));
         QCOMPARE(runningBefore, 1);
@@ -185,8 +188,8 @@ private slots:
         QVERIFY(!progressWindow());
         QCOMPARE(test::openTopLevelWindows().size(), 1); // the wizard alone
         QVERIFY(!fakes.cursor.hourglass);
-        QCOMPARE(w.cxPageControl1->activePageIndex(), 3);
-        QVERIFY(w.cxButton1->isEnabled());
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 3);
+        QVERIFY(ui.cxButton1->isEnabled());
         QVERIFY(!StatementRunner::busy());
 
         setSlow(false);
@@ -203,6 +206,7 @@ private slots:
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
+        const test::WizardParts ui(w);
         prepare(w);
         setSlow(true);
 
@@ -226,7 +230,7 @@ private slots:
              [&] {
                  const auto guard = qScopeGuard(test::closeActiveModal);
                  QVERIFY(progressWindow());
-                 QTest::mouseClick(w.cxButton1, Qt::LeftButton); // refused: returns at once
+                 QTest::mouseClick(ui.cxButton1, Qt::LeftButton); // refused: returns at once
                  QCloseEvent close; // as the window's close button sends it
                  QCoreApplication::sendEvent(w.windowHandle(), &close);
                  wizardOpen = w.isVisible();
@@ -235,7 +239,7 @@ private slots:
                      progressWindows += qobject_cast<ProgressWindow*>(top) && top->isVisible();
                  QTest::mouseClick(progressWindow()->cancelButton(), Qt::LeftButton);
              });
-        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
 
         QCOMPARE(runningWhenStarted, 1);
         QVERIFY(timerFired);
@@ -255,6 +259,7 @@ private slots:
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
+        const test::WizardParts ui(w);
         prepare(w);
         QTemporaryDir out;
         QPrinter printer(QPrinter::HighResolution);
@@ -289,7 +294,7 @@ private slots:
                  pagesAfter = preview->previewWidget()->pageCount();
                  preview->close();
              });
-        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
 
         QVERIFY(cancelled);
         QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 0, slowStatementDeadline);

@@ -2,6 +2,7 @@
 // sets both dates, editing a date chooses Custom.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "WizardSupport.h"
 #include "main/PeriodPresets.h"
 #include "main/TfrmMain.h"
 #include "platform/widgets/DatePicker.h"
@@ -89,23 +90,22 @@ private slots:
         QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         TfrmMain w;
-        QCOMPARE(w.PeriodPreset->currentText(), QStringLiteral("Last 365 days"));
-        QCOMPARE(w.StartDate->date(), QDate(2023, 3, 2));
-        QCOMPARE(w.Enddate->date(), QDate(2024, 2, 29));
-        QCOMPARE(w.PeriodPreset->count(), 8);
+        const test::WizardParts ui(w);
+        QCOMPARE(ui.PeriodPreset->currentText(), QStringLiteral("Last 365 days"));
+        QCOMPARE(ui.StartDate->date(), QDate(2023, 3, 2));
+        QCOMPARE(ui.Enddate->date(), QDate(2024, 2, 29));
+        QCOMPARE(ui.PeriodPreset->count(), 8);
 
-        const int lastQuarter = w.PeriodPreset->findText(QStringLiteral("Last quarter"));
-        w.PeriodPreset->setCurrentIndex(lastQuarter);
-        emit w.PeriodPreset->activated(lastQuarter);
-        QCOMPARE(w.StartDate->date(), QDate(2023, 10, 1));
-        QCOMPARE(w.Enddate->date(), QDate(2023, 12, 31));
-        QCOMPARE(w.PeriodPreset->currentText(), QStringLiteral("Last quarter"));
+        test::choose(ui.PeriodPreset, QStringLiteral("Last quarter"));
+        QCOMPARE(ui.StartDate->date(), QDate(2023, 10, 1));
+        QCOMPARE(ui.Enddate->date(), QDate(2023, 12, 31));
+        QCOMPARE(ui.PeriodPreset->currentText(), QStringLiteral("Last quarter"));
 
-        w.Enddate->setDate(QDate(2024, 1, 15));
-        QCOMPARE(w.PeriodPreset->currentText(), QStringLiteral("Custom"));
-        QCOMPARE(w.StartDate->date(), QDate(2023, 10, 1));
-        emit w.PeriodPreset->activated(w.PeriodPreset->currentIndex()); // Custom again changes nothing
-        QCOMPARE(w.Enddate->date(), QDate(2024, 1, 15));
+        ui.Enddate->setDate(QDate(2024, 1, 15));
+        QCOMPARE(ui.PeriodPreset->currentText(), QStringLiteral("Custom"));
+        QCOMPARE(ui.StartDate->date(), QDate(2023, 10, 1));
+        test::choose(ui.PeriodPreset, QStringLiteral("Custom")); // Custom again changes nothing
+        QCOMPARE(ui.Enddate->date(), QDate(2024, 1, 15));
     }
 };
 

@@ -5,6 +5,7 @@
 // termination signal, and a settings file the program cannot read.
 #include "FakeSeams.h"
 #include "FirebirdFixture.h"
+#include "ServerWatch.h"
 #include "TestSupport.h"
 #include "Waiting.h"
 #include "WizardSupport.h"
@@ -51,11 +52,12 @@ void setTick(TickGrid* grid, const QString& column, const QVariant& value, bool 
 // A selection that gives a report: one company, one value on each referral page, a period.
 void tickUsual(TfrmMain& w)
 {
-    setTick(w.Ins, grid::comnumber, 23, true);
-    setTick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel"), true);
-    setTick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Ms Khan (Derm)"), true);
-    w.StartDate->setDate(QDate(2024, 1, 1));
-    w.Enddate->setDate(QDate(2024, 3, 31));
+    const test::WizardParts ui(w);
+    setTick(ui.Ins, grid::comnumber, 23, true);
+    setTick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel"), true);
+    setTick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Ms Khan (Derm)"), true);
+    ui.StartDate->setDate(QDate(2024, 1, 1));
+    ui.Enddate->setDate(QDate(2024, 3, 31));
     for (int i = 0; i < 3; ++i)
         w.nextClick();
 }
@@ -63,12 +65,13 @@ void tickUsual(TfrmMain& w)
 // Presses Report and returns the texts of the preview's first page; empty when none showed.
 QMap<QString, QString> report(TfrmMain& w)
 {
+    const test::WizardParts ui(w);
     QMap<QString, QString> texts;
     QObject context;
     test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
         texts = test::printedTexts(preview.store().pages[0]);
     });
-    QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+    QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
     return texts;
 }
 
@@ -94,9 +97,9 @@ QString serverProcess() { return test::toolOutput(QStringLiteral("pgrep"), {QStr
 // The id of the window's own attachment, asked on its connection.
 qint64 ownAttachment(TfrmMain& w)
 {
-    fb::Transaction transaction(w.DB.get());
+    fb::Transaction transaction(&w.connection().database());
     fb::Query query;
-    query.setDatabase(w.DB.get());
+    query.setDatabase(&w.connection().database());
     query.setTransaction(&transaction);
     query.setSql(QStringLiteral("select current_connection as id from rdb$database"));
     query.open();
@@ -115,11 +118,11 @@ class PlainMessagesTest : public QObject {
 
     void connect(TfrmMain& w)
     {
-        w.FirstActivate = false;
+        w.skipStartLogin();
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.Connect(QStringLiteral("LOCALHOST"), database_, test::firebirdUser(), test::firebirdPassword());
-        QVERIFY(w.DB->connected());
+        QVERIFY(w.connection().connected());
     }
 
 private slots:
@@ -161,27 +164,28 @@ private slots:
         QFETCH(int, page);
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
+        const test::WizardParts ui(w);
         connect(w);
         tickUsual(w);
-        TickGrid* grids[] = {w.Ins, w.GPGrid, w.ConsGrid};
+        TickGrid* grids[] = {ui.Ins, ui.GPGrid, ui.ConsGrid};
         if (emptyPage >= 0)
             for (int r = 0; r < grids[emptyPage]->recordCount(); ++r)
                 grids[emptyPage]->model()->setTick(r, grids[emptyPage]->model()->columnCount() - 1, false);
         if (endBeforeStart) {
-            w.Enddate->setDate(QDate(2023, 12, 31));
+            ui.Enddate->setDate(QDate(2023, 12, 31));
             // Framed in red with the reason as its tooltip, as a date that does not exist.
-            QCOMPARE(w.Enddate->problem(), QStringLiteral("The end date is before the start date."));
-            QCOMPARE(w.Enddate->toolTip(), w.Enddate->problem());
-            QCOMPARE(w.Enddate->date(), QDate(2023, 12, 31)); // not put back
+            QCOMPARE(ui.Enddate->problem(), QStringLiteral("The end date is before the start date."));
+            QCOMPARE(ui.Enddate->toolTip(), ui.Enddate->problem());
+            QCOMPARE(ui.Enddate->date(), QDate(2023, 12, 31)); // not put back
         }
-        QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
         QCOMPARE(fakes.messages.informations, QStringList{message});
         QVERIFY(plain(message));
         QVERIFY(fakes.messages.errors.isEmpty());
         QVERIFY(fakes.cursor.changes.isEmpty()); // no report holder: no statement sent
         QVERIFY(!test::shownPreview());
-        QCOMPARE(w.cxPageControl1->activePageIndex(), page);
-        QWidget* focused = page < 3 ? static_cast<QWidget*>(grids[page]->view()) : w.Enddate;
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), page);
+        QWidget* focused = page < 3 ? static_cast<QWidget*>(grids[page]->view()) : ui.Enddate;
         QCOMPARE(QApplication::focusWidget(), focused);
 
         // Put right, Report gives the report.
@@ -189,10 +193,10 @@ private slots:
         if (emptyPage >= 0)
             tickUsual(w);
         if (endBeforeStart) {
-            w.Enddate->setDate(QDate(2024, 3, 31));
-            QVERIFY(w.Enddate->problem().isEmpty());
+            ui.Enddate->setDate(QDate(2024, 3, 31));
+            QVERIFY(ui.Enddate->problem().isEmpty());
         }
-        while (w.cxPageControl1->activePageIndex() < 3)
+        while (ui.cxPageControl1->activePageIndex() < 3)
             w.nextClick();
         const QMap<QString, QString> texts = report(w);
         QVERIFY2(texts.value(QString(quorvel::elementName::QRLabel13))
@@ -208,8 +212,9 @@ private slots:
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
+        const test::WizardParts ui(w);
         connect(w);
-        w.ConnectionCheck->setInterval(0);
+        ui.ConnectionCheck->setInterval(0);
         tickUsual(w);
         for (int i = 0; i < 3; ++i)
             QVERIFY(!report(w).isEmpty());
@@ -224,9 +229,10 @@ private slots:
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
+        const test::WizardParts ui(w);
         connect(w);
         tickUsual(w);
-        setTick(w.Ins, grid::comnumber, 22, true);
+        setTick(ui.Ins, grid::comnumber, 22, true);
         const QMap<QString, QString> texts = report(w);
         QVERIFY2(texts.value(QString(quorvel::elementName::QRLabel13))
                      .startsWith(QStringLiteral("Report specific details for Company 22 South Mutual .")),
@@ -243,21 +249,22 @@ private slots:
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
+        const test::WizardParts ui(w);
         connect(w);
-        setTick(w.Ins, grid::comnumber, 23, true);
-        setTick(w.Ins, grid::comnumber, 24, true);
+        setTick(ui.Ins, grid::comnumber, 23, true);
+        setTick(ui.Ins, grid::comnumber, 24, true);
         w.nextClick();
-        QTest::mouseClick(w.GPTools->allButton(), Qt::LeftButton);
+        QTest::mouseClick(test::WizardParts::allButton(ui.GPGrid), Qt::LeftButton);
         w.nextClick();
         int none = -1;
-        for (int r = 0; r < w.ConsGrid->recordCount(); ++r)
-            if (w.ConsGrid->value(r, QStringLiteral("Referral")).isNull())
+        for (int r = 0; r < ui.ConsGrid->recordCount(); ++r)
+            if (ui.ConsGrid->value(r, QString(grid::field::referral)).isNull())
                 none = r;
         QVERIFY(none >= 0);
-        w.ConsGrid->model()->setTick(none, w.ConsGrid->model()->columnCount() - 1, true);
+        ui.ConsGrid->model()->setTick(none, ui.ConsGrid->model()->columnCount() - 1, true);
         w.nextClick();
-        w.StartDate->setDate(QDate(2024, 1, 1));
-        w.Enddate->setDate(QDate(2024, 3, 31));
+        ui.StartDate->setDate(QDate(2024, 1, 1));
+        ui.Enddate->setDate(QDate(2024, 3, 31));
 
         const QMap<QString, QString> texts = report(w);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
@@ -287,7 +294,8 @@ private slots:
             "insert into healthco (comnumber, name) values (1, 'Odd Mutual');\n");
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
-        w.FirstActivate = false;
+        const test::WizardParts ui(w);
+        w.skipStartLogin();
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         const qsizetype colon = odd.indexOf(QLatin1Char(':'));
@@ -296,8 +304,8 @@ private slots:
                  QStringList{QStringLiteral("The practice database's column PATTREAT.DAT_ is VARCHAR(20), where the "
                                             "report needs a date or a timestamp: this is not the database of a "
                                             "practice the report knows.")});
-        QVERIFY(!w.DB->connected());
-        QVERIFY(w.sbLogin && w.sbLogin->isVisibleTo(&w));
+        QVERIFY(!w.connection().connected());
+        QVERIFY(ui.sbLogin() && ui.sbLogin()->isVisibleTo(&w));
         w.close();
         QVERIFY(fakes.messages.errors.isEmpty());
     }
@@ -385,7 +393,7 @@ private slots:
             logIn(practice, typeRight); // usable afterwards: the right credentials log in
         });
         w.show();
-        QTRY_VERIFY_WITH_TIMEOUT(w.DB->connected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.connection().connected(), 30000);
 
         QCOMPARE(w.statusText(), QStringLiteral("Connected to LOCALHOST:") + database_);
         QVERIFY(fakes.messages.errors.isEmpty());
@@ -432,22 +440,23 @@ private slots:
         QFETCH(bool, loginAgain);
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
+        const test::WizardParts ui(w);
         connect(w);
         tickUsual(w);
-        w.ConnectionCheck->setInterval(noticed ? 50 : 3600 * 1000);
+        ui.ConnectionCheck->setInterval(noticed ? 50 : 3600 * 1000);
         test::runIsql(database_, QStringLiteral("delete from mon$attachments where mon$attachment_id = %1;")
                                      .arg(ownAttachment(w)));
         if (!noticed) {
             QVERIFY(w.statusText().startsWith(QStringLiteral("Connected to ")));
             w.close();
-            QVERIFY(!w.DB->connected());
+            QVERIFY(!w.connection().connected());
             QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
             QVERIFY(fakes.messages.informations.isEmpty());
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral("Not connected: the server closed the connection"),
                                   30000);
-        QVERIFY(w.sbLogin && w.sbLogin->isVisible());
+        QVERIFY(ui.sbLogin() && ui.sbLogin()->isVisible());
         QVERIFY(fakes.messages.errors.isEmpty());
         QVERIFY(fakes.messages.informations.isEmpty());
         if (loginAgain) {
@@ -464,8 +473,8 @@ private slots:
                 });
                 chooser.fileviewDblClick();
             });
-            w.sbLogin->click();
-            QVERIFY(w.DB->connected());
+            ui.sbLogin()->click();
+            QVERIFY(w.connection().connected());
             QCOMPARE(w.statusText(), QStringLiteral("Connected to LOCALHOST:") + database_);
             tickUsual(w);
             QVERIFY(!report(w).isEmpty());
@@ -492,23 +501,19 @@ private slots:
         TfrmMain w;
         connect(w);
         QCOMPARE(attachments(database_), before + 1);
-        int disconnects = 0, orderly = 0;
-        w.DB->afterDisconnect = [&] {
-            ++disconnects;
-            w.DBAfterDisconnect();
-        };
-        // Runs only when the program ends the connection itself; a dropped one skips it.
-        w.DB->beforeDisconnect = [&] {
-            ++orderly;
-            w.DBBeforeDisconnect();
-        };
+        int disconnects = 0, listsClosed = 0;
+        QObject::connect(&w.connection(), &PracticeConnection::stateChanged, &w, [&](PracticeConnection::State state) {
+            disconnects += state == PracticeConnection::State::NotConnected;
+        });
+        // Said only when the program closes the lists itself; a dropped connection lets them go
+        // without a word.
+        QObject::connect(&w.connection(), &PracticeConnection::listClosed, &w, [&] { ++listsClosed; });
         QVERIFY(::raise(signalNumber) == 0);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 30000);
-        QVERIFY(!w.DB->connected());
+        QVERIFY(!w.connection().connected());
         QCOMPARE(disconnects, 1);
-        QCOMPARE(orderly, 1); // the orderly close, not a connection the client library dropped
-        QVERIFY(!w.IBTransaction1->inTransaction() && !w.IBTransaction2->inTransaction() &&
-                !w.IBTransaction3->inTransaction());
+        QCOMPARE(listsClosed, 3); // the orderly close, not a connection the client library dropped
+        QCOMPARE(test::transactionCount(database_, QCoreApplication::applicationPid()), 0);
         QCOMPARE(attachments(database_), before);
         QVERIFY(fakes.messages.errors.isEmpty());
     }
@@ -535,9 +540,12 @@ private slots:
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QCOMPARE(conf.readAll(), content);
         QVERIFY2(w.statusMessage().contains(QStringLiteral("line 3 is not understood")), qPrintable(w.statusMessage()));
-        QVERIFY(w.sbMessage->isVisible());
+        const QLabel* message = test::component<QLabel>(w, QStringLiteral("sbMessage"));
+        const QLabel* state = test::component<QLabel>(w, QStringLiteral("sbPanel0"));
+        QVERIFY(message->isVisible());
         QCOMPARE(w.statusText(), QStringLiteral("Connected to LOCALHOST:") + database_);
-        QVERIFY(!w.sbPanel0->geometry().intersects(w.sbMessage->geometry()));
+        QCOMPARE(state->text(), w.statusText());
+        QVERIFY(!state->geometry().intersects(message->geometry()));
         QVERIFY(fakes.messages.errors.isEmpty());
         w.close();
     }

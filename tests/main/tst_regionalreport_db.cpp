@@ -165,16 +165,18 @@ int runPreviewReport(int argc, char** argv)
     const ScopedSeams seams(Seams{nullptr, &messages, nullptr, nullptr});
 
     TfrmMain w;
-    w.FirstActivate = false;
+
+    const test::WizardParts ui(w);
+    w.skipStartLogin();
     w.show();
     w.Connect(QStringLiteral("localhost"), database, test::firebirdUser(), test::firebirdPassword());
     for (int company : {1, 2})
-        w.Ins->model()->toggle(test::recordOf(w.Ins, grid::comnumber, company), 2);
-    w.GPGrid->model()->toggle(test::recordOf(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel")), 1);
-    w.ConsGrid->model()->toggle(
-        test::recordOf(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Mr Hughes (Ortho)")), 1);
-    w.StartDate->setDate(periodFrom);
-    w.Enddate->setDate(periodTo);
+        ui.Ins->model()->toggle(test::recordOf(ui.Ins, grid::comnumber, company), 2);
+    ui.GPGrid->model()->toggle(test::recordOf(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel")), 1);
+    ui.ConsGrid->model()->toggle(
+        test::recordOf(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Mr Hughes (Ortho)")), 1);
+    ui.StartDate->setDate(periodFrom);
+    ui.Enddate->setDate(periodTo);
     for (int i = 0; i < 3; ++i)
         w.nextClick();
 
@@ -185,7 +187,7 @@ int runPreviewReport(int argc, char** argv)
         for (auto it = printed.begin(); it != printed.end(); ++it)
             texts.insert(it.key(), it.value());
     });
-    w.cxButton1->click();
+    ui.cxButton1->click();
     w.close();
     const QJsonObject result{{QStringLiteral("texts"), texts},
                              {QStringLiteral("errors"), QJsonArray::fromStringList(messages.errors)}};

@@ -1,6 +1,9 @@
 // The wizard window: start state, navigation, guidance texts, default period, closing.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "WizardSupport.h"
+#include "Waiting.h"
+#include "login/TfrmLogIn.h"
 #include "main/TfrmMain.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/PageControl.h"
@@ -54,22 +57,20 @@ private slots:
     {
         test::FakeSeams fakes;
         TfrmMain w;
+        const test::WizardParts ui(w);
         QCOMPARE(w.windowTitle(), QStringLiteral("Quorvel Insurance Statistics"));
-        QCOMPARE(w.cxPageControl1->activePageIndex(), 0);
-        QVERIFY(!w.back->isEnabled());
-        QVERIFY(w.next->isEnabled());
-        QVERIFY(!w.cxButton1->isEnabled());
-        QCOMPARE(w.Memo1->toPlainText(), expectedGuidance[0]);
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 0);
+        QVERIFY(!ui.back->isEnabled());
+        QVERIFY(ui.next->isEnabled());
+        QVERIFY(!ui.cxButton1->isEnabled());
+        QCOMPARE(ui.Memo1->toPlainText(), expectedGuidance[0]);
         QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
-        QVERIFY(w.ShowLogin);
-        QVERIFY(w.FirstActivate);
-        QVERIFY(w.CompanyNumbers && w.CompanyNumbers->isEmpty());
-        QVERIFY(w.GPReferrals && w.GPReferrals->isEmpty());
-        QVERIFY(w.ConsultantReferrals && w.ConsultantReferrals->isEmpty());
+        for (const TickGrid* grid : {ui.Ins, ui.GPGrid, ui.ConsGrid})
+            QCOMPARE(grid->recordCount(), 0);
         QCOMPARE(w.size(), QSize(609, 400));
-        QCOMPARE(w.back->text(), QStringLiteral("< Back"));
-        QCOMPARE(w.next->text(), QStringLiteral("Next >"));
-        QCOMPARE(w.cxButton1->text(), QStringLiteral("Report"));
+        QCOMPARE(ui.back->text(), QStringLiteral("< Back"));
+        QCOMPARE(ui.next->text(), QStringLiteral("Next >"));
+        QCOMPARE(ui.cxButton1->text(), QStringLiteral("Report"));
     }
 
     // Each page shows its own text, whole, in the memo.
@@ -87,16 +88,18 @@ private slots:
         QFETCH(int, page);
         test::FakeSeams fakes;
         TfrmMain w;
+        const test::WizardParts ui(w);
         for (int i = 0; i < page; ++i)
             w.nextClick();
-        QCOMPARE(w.cxPageControl1->activePageIndex(), page);
-        QCOMPARE(w.Memo1->toPlainText(), expectedGuidance[page]);
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), page);
+        QCOMPARE(ui.Memo1->toPlainText(), expectedGuidance[page]);
     }
 
     void nextThenBackWalksAllPages()
     {
         test::FakeSeams fakes;
         TfrmMain w;
+        const test::WizardParts ui(w);
         struct Expected {
             bool back, next, report;
             const QString* text;
@@ -106,20 +109,20 @@ private slots:
                                   {true, true, false, &expectedGuidance[2]},
                                   {true, false, true, &expectedGuidance[3]}};
         auto check = [&](int index) {
-            QCOMPARE(w.cxPageControl1->activePageIndex(), index);
-            QCOMPARE(w.back->isEnabled(), pages[index].back);
-            QCOMPARE(w.next->isEnabled(), pages[index].next);
-            QCOMPARE(w.cxButton1->isEnabled(), pages[index].report);
-            QCOMPARE(w.Memo1->toPlainText(), *pages[index].text);
+            QCOMPARE(ui.cxPageControl1->activePageIndex(), index);
+            QCOMPARE(ui.back->isEnabled(), pages[index].back);
+            QCOMPARE(ui.next->isEnabled(), pages[index].next);
+            QCOMPARE(ui.cxButton1->isEnabled(), pages[index].report);
+            QCOMPARE(ui.Memo1->toPlainText(), *pages[index].text);
         };
         for (int i = 1; i <= 3; ++i) {
-            QTest::mouseClick(w.next, Qt::LeftButton);
+            QTest::mouseClick(ui.next, Qt::LeftButton);
             check(i);
         }
         w.nextClick(); // already on the last page: nothing happens
         check(3);
         for (int i = 2; i >= 0; --i) {
-            QTest::mouseClick(w.back, Qt::LeftButton);
+            QTest::mouseClick(ui.back, Qt::LeftButton);
             check(i);
         }
         w.backClick();
@@ -130,23 +133,26 @@ private slots:
     {
         test::FakeSeams fakes;
         TfrmMain w;
-        w.cxPageControl1->setActivePageIndex(3);
-        QVERIFY(w.cxButton1->isEnabled());
+        const test::WizardParts ui(w);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(ui.next, Qt::LeftButton);
+        QVERIFY(ui.cxButton1->isEnabled());
         w.backClick();
-        QCOMPARE(w.cxPageControl1->activePageIndex(), 2);
-        QVERIFY(!w.cxButton1->isEnabled());
-        QVERIFY(w.next->isEnabled());
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 2);
+        QVERIFY(!ui.cxButton1->isEnabled());
+        QVERIFY(ui.next->isEnabled());
     }
 
     void memoNeverHoldsTwoTexts()
     {
         test::FakeSeams fakes;
         TfrmMain w;
+        const test::WizardParts ui(w);
         for (int i = 0; i < 3; ++i)
             w.nextClick();
         w.backClick();
-        QCOMPARE(w.Memo1->document()->blockCount(), 1);
-        QCOMPARE(w.Memo1->toPlainText(), expectedGuidance[2]);
+        QCOMPARE(ui.Memo1->document()->blockCount(), 1);
+        QCOMPARE(ui.Memo1->toPlainText(), expectedGuidance[2]);
     }
 
     void defaultPeriod_data()
@@ -163,26 +169,28 @@ private slots:
         QFETCH(QDate, start);
         test::FakeSeams fakes(today);
         TfrmMain w;
-        QCOMPARE(w.Enddate->date(), today);
-        QCOMPARE(w.StartDate->date(), start);
-        QCOMPARE(w.StartDate->dateTime().time(), QTime(0, 0));
-        QCOMPARE(w.Enddate->dateTime().time(), QTime(0, 0));
+        const test::WizardParts ui(w);
+        QCOMPARE(ui.Enddate->date(), today);
+        QCOMPARE(ui.StartDate->date(), start);
+        QCOMPARE(ui.StartDate->dateTime().time(), QTime(0, 0));
+        QCOMPARE(ui.Enddate->dateTime().time(), QTime(0, 0));
     }
 
     void datePickersHoldWholeDatesAndNoLimits()
     {
         test::FakeSeams fakes;
         TfrmMain w;
-        w.StartDate->setDateTime(QDateTime(QDate(2020, 5, 6), QTime(13, 45)));
-        QCOMPARE(w.StartDate->dateTime().time(), QTime(0, 0));
-        w.StartDate->setDate(QDate(1899, 12, 30));
-        QCOMPARE(w.StartDate->date(), QDate(1899, 12, 30));
-        w.Enddate->setDate(QDate(2200, 1, 1));
-        QCOMPARE(w.Enddate->date(), QDate(2200, 1, 1));
-        QCOMPARE(w.StartDate->geometry(), QRect(112, 40, 186, 23));
-        QCOMPARE(w.Enddate->geometry(), QRect(112, 89, 186, 23));
+        const test::WizardParts ui(w);
+        ui.StartDate->setDateTime(QDateTime(QDate(2020, 5, 6), QTime(13, 45)));
+        QCOMPARE(ui.StartDate->dateTime().time(), QTime(0, 0));
+        ui.StartDate->setDate(QDate(1899, 12, 30));
+        QCOMPARE(ui.StartDate->date(), QDate(1899, 12, 30));
+        ui.Enddate->setDate(QDate(2200, 1, 1));
+        QCOMPARE(ui.Enddate->date(), QDate(2200, 1, 1));
+        QCOMPARE(ui.StartDate->geometry(), QRect(112, 40, 186, 23));
+        QCOMPARE(ui.Enddate->geometry(), QRect(112, 89, 186, 23));
         // Shown in the short date format the report's period line uses (the C locale's default here).
-        QCOMPARE(w.Enddate->text(), QStringLiteral("01/01/2200"));
+        QCOMPARE(ui.Enddate->text(), QStringLiteral("01/01/2200"));
     }
 
     // The pickers take the short date format from the regional-settings seam, not from the
@@ -203,7 +211,8 @@ private slots:
         test::FakeSeams fakes;
         fakes.regional.value.shortDateFormat = format;
         TfrmMain w;
-        for (DatePicker* picker : {w.StartDate, w.Enddate}) {
+        const test::WizardParts ui(w);
+        for (DatePicker* picker : {ui.StartDate, ui.Enddate}) {
             picker->setDate(QDate(2020, 5, 6));
             QCOMPARE(picker->text(), shown);
         }
@@ -232,12 +241,14 @@ private slots:
         QFETCH(QStringList, stops);
         test::FakeSeams fakes;
         TfrmMain w;
-        w.ShowLogin = false;
-        w.cxPageControl1->setActivePageIndex(page);
+        const test::WizardParts ui(w);
+        w.skipStartLogin();
+        for (int i = 0; i < page; ++i)
+            QTest::mouseClick(ui.next, Qt::LeftButton);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto nameOf = [&](QWidget* widget) {
-            for (TickGrid* grid : {w.Ins, w.GPGrid, w.ConsGrid}) {
+            for (TickGrid* grid : {ui.Ins, ui.GPGrid, ui.ConsGrid}) {
                 if (widget == grid->filterBox())
                     return grid->objectName() + QStringLiteral(" filter");
                 if (widget == grid->view())
@@ -245,8 +256,8 @@ private slots:
             }
             return widget ? widget->objectName() : QStringLiteral("nothing");
         };
-        QWidget* first = page == 3 ? static_cast<QWidget*>(w.PeriodPreset)
-                                   : (page == 0 ? w.Ins : page == 1 ? w.GPGrid : w.ConsGrid)->filterBox();
+        QWidget* first = page == 3 ? static_cast<QWidget*>(ui.PeriodPreset)
+                                   : (page == 0 ? ui.Ins : page == 1 ? ui.GPGrid : ui.ConsGrid)->filterBox();
         first->setFocus(Qt::TabFocusReason);
         QStringList visited;
         for (int i = 0; i <= stops.size(); ++i) {
@@ -257,31 +268,44 @@ private slots:
         w.close();
     }
 
-    void activationRunsOnce()
+    // The first activation opens the chooser, once: the activation when it closes and every
+    // later one open nothing.
+    void activationOpensTheChooserOnce()
     {
         test::FakeSeams fakes;
         TfrmMain w;
-        w.ShowLogin = false; // the chooser is the login tests' business
-        w.FormActivate();
-        QVERIFY(!w.FirstActivate);
-        w.ShowLogin = true; // a later activation must not open the chooser (it would block here)
-        w.FormActivate();
-        w.FormActivate();
-        QVERIFY(!w.FirstActivate);
+        int choosers = 0;
+        QObject context;
+        test::whenModal<TfrmLogIn>(&context, [&](TfrmLogIn&) { ++choosers; }); // then its close box
+        w.show();
+        QTRY_COMPARE(choosers, 1);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+
+        // A chooser opened by a later activation would be counted and closed here.
+        test::whenModal<TfrmLogIn>(&context, [&](TfrmLogIn&) { ++choosers; });
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.close();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(choosers, 1);
+        QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
+        w.close();
     }
 
     void closingWithoutConnection()
     {
         test::FakeSeams fakes;
         TfrmMain w;
-        w.ShowLogin = false; // no chooser: this window never logs in
+        w.skipStartLogin(); // no chooser: this window never logs in
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(!w.FirstActivate);
         QVERIFY(w.close());
+        QVERIFY(w.isHidden());
         QVERIFY(fakes.messages.errors.isEmpty());
+        QVERIFY(fakes.messages.informations.isEmpty());
         QCOMPARE(w.statusText(), QStringLiteral("Not Connected"));
-        QVERIFY(w.CompanyNumbers == nullptr);
     }
 };
 

@@ -6,13 +6,65 @@
 #include "platform/core/Error.h"
 #include "platform/reporting/PreviewWindow.h"
 
+#include "platform/widgets/DatePicker.h"
+#include "platform/widgets/PageControl.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QPrintPreviewWidget>
+#include <QTest>
 #include <QWidget>
 
 namespace quorvel::test {
+
+WizardParts::WizardParts(const QWidget& window)
+    : Ins(component<TickGrid>(window, QStringLiteral("Ins"))),
+      GPGrid(component<TickGrid>(window, QStringLiteral("GPGrid"))),
+      ConsGrid(component<TickGrid>(window, QStringLiteral("ConsGrid"))),
+      cxPageControl1(component<PageControl>(window, QStringLiteral("cxPageControl1"))),
+      Memo1(component<QPlainTextEdit>(window, QStringLiteral("Memo1"))),
+      StartDate(component<DatePicker>(window, QStringLiteral("StartDate"))),
+      Enddate(component<DatePicker>(window, QStringLiteral("Enddate"))),
+      PeriodPreset(component<QComboBox>(window, QStringLiteral("PeriodPreset"))),
+      LastSelectionButton(component<QPushButton>(window, QStringLiteral("LastSelectionButton"))),
+      back(component<QPushButton>(window, QStringLiteral("back"))),
+      next(component<QPushButton>(window, QStringLiteral("next"))),
+      cxButton1(component<QPushButton>(window, QStringLiteral("cxButton1"))),
+      sb(component<QStatusBar>(window, QStringLiteral("sb"))),
+      ConnectionCheck(component<QTimer>(window, QStringLiteral("ConnectionCheck"))),
+      window_(window)
+{
+}
+
+void choose(QComboBox* box, const QString& text)
+{
+    const int target = box->findText(text);
+    if (target < 0)
+        qFatal("No item %s", qPrintable(text));
+    box->setFocus(Qt::OtherFocusReason);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    while (list->currentIndex().row() < target)
+        QTest::keyClick(list, Qt::Key_Down);
+    while (list->currentIndex().row() > target)
+        QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+QToolButton* WizardParts::sbLogin() const { return window_.findChild<QToolButton*>(QStringLiteral("sbLogin")); }
+
+QPushButton* WizardParts::allButton(const TickGrid* grid)
+{
+    return component<QPushButton>(*grid, QStringLiteral("tickAll"));
+}
 
 int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
 {

@@ -8,7 +8,17 @@
 
 #include <functional>
 
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class QWidget;
+
 namespace quorvel {
+class DatePicker;
+class PageControl;
 class TickGrid;
 }
 namespace quorvel::reporting {
@@ -16,6 +26,48 @@ class PreviewWindow;
 }
 
 namespace quorvel::test {
+
+// The wizard window's components that tests drive and read, found by the object names the
+// window gives them (its form's names); a name that is missing stops the test at once.
+struct WizardParts {
+    explicit WizardParts(const QWidget& window);
+
+    TickGrid* Ins;
+    TickGrid* GPGrid;
+    TickGrid* ConsGrid;
+    PageControl* cxPageControl1;
+    QPlainTextEdit* Memo1;
+    DatePicker* StartDate;
+    DatePicker* Enddate;
+    QComboBox* PeriodPreset;
+    QPushButton* LastSelectionButton;
+    QPushButton* back;
+    QPushButton* next;
+    QPushButton* cxButton1;
+    QStatusBar* sb;
+    QTimer* ConnectionCheck;
+    // "Log in..." in the status bar, made the first time it is offered: null until then.
+    QToolButton* sbLogin() const;
+    // A grid's "All" button.
+    static QPushButton* allButton(const TickGrid* grid);
+
+private:
+    const QWidget& window_;
+};
+
+// Chooses the item `text` of a drop-down as a user does: opens its list, walks to the item with
+// the arrow keys and presses Enter (also when it is the item shown already).
+void choose(QComboBox* box, const QString& text);
+
+// A component of `parent` by its object name; a name that is missing stops the test at once.
+template <typename T>
+T* component(const QObject& parent, const QString& name)
+{
+    T* found = parent.findChild<T*>(name);
+    if (!found)
+        qFatal("No component named %s", qPrintable(name));
+    return found;
+}
 
 // The index of the first record whose `column` holds `value`; -1 when none does.
 int recordOf(const TickGrid* grid, const QString& column, const QVariant& value);

@@ -9,6 +9,7 @@
 
 #include "details/TfrmDetails.h"
 #include "login/TfrmLogIn.h"
+#include "main/GridColumns.h"
 #include "main/TfrmMain.h"
 #include "platform/app/Application.h"
 #include "platform/widgets/DatePicker.h"
@@ -62,6 +63,16 @@ void tick(TickGrid& grid, const QString& column, int tickColumn, const QStringLi
                 grid.model()->toggle(r, tickColumn);
 }
 
+// A component of the window by its object name.
+template <typename T>
+T& part(const QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        throw Error(QStringLiteral("The window has no component named ") + QString::fromLatin1(name));
+    return *found;
+}
+
 void takeLogin(const QString& folder)
 {
     TfrmLogIn chooser;
@@ -81,18 +92,19 @@ void takeLogin(const QString& folder)
 void takeWizard(const QString& database, const QString& folder)
 {
     TfrmMain w;
-    w.FirstActivate = false; // the chooser was shown above; log in directly
+    w.skipStartLogin(); // the chooser was shown above; log in directly
     w.show();
     w.Connect(QStringLiteral("localhost"), database, env("ISC_USER", "SYSDBA"), env("ISC_PASSWORD", "masterkey"));
-    if (w.Ins->recordCount() == 0)
+    auto& Ins = part<TickGrid>(w, "Ins");
+    if (Ins.recordCount() == 0)
         throw Error(QStringLiteral("No insurance company was read from ") + database);
 
-    tick(*w.Ins, QStringLiteral("Name"), 2, {QStringLiteral("Albion"), QStringLiteral("Crown M")});
-    tick(*w.GPGrid, QStringLiteral("Referral"), 1,
+    tick(Ins, QString(grid::field::name), 2, {QStringLiteral("Albion"), QStringLiteral("Crown M")});
+    tick(part<TickGrid>(w, "GPGrid"), QString(grid::field::referral), 1,
          {QStringLiteral("Dr Patel"), QStringLiteral("Dr Smith"), QStringLiteral("Dr Chen")});
-    tick(*w.ConsGrid, QStringLiteral("Referral"), 1, {QStringLiteral("Mr Hughes"), QStringLiteral("Ms Khan")});
-    w.StartDate->setDate(QDate(2024, 1, 1));
-    w.Enddate->setDate(QDate(2024, 12, 31));
+    tick(part<TickGrid>(w, "ConsGrid"), QString(grid::field::referral), 1, {QStringLiteral("Mr Hughes"), QStringLiteral("Ms Khan")});
+    part<DatePicker>(w, "StartDate").setDate(QDate(2024, 1, 1));
+    part<DatePicker>(w, "Enddate").setDate(QDate(2024, 12, 31));
 
     save(w, folder, "wizard-page1.png");
     w.nextClick();
@@ -119,7 +131,7 @@ void takeWizard(const QString& database, const QString& folder)
         QTimer::singleShot(100, look);
     };
     QTimer::singleShot(0, look);
-    w.cxButton1->click();
+    part<QPushButton>(w, "cxButton1").click();
     if (!taken)
         throw Error(QStringLiteral("The report's preview did not show"));
     w.close();

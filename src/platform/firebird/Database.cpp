@@ -267,6 +267,11 @@ void Database::setParam(const QString& name, const QString& value)
     }
 }
 
+void Database::forgetPassword() noexcept
+{
+    params_.removeIf([](const QString& line) { return line.startsWith(QLatin1String("password="), Qt::CaseInsensitive); });
+}
+
 QString Database::param(const QString& name) const
 {
     const QString prefix = name + QLatin1Char('=');

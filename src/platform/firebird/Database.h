@@ -36,6 +36,9 @@ public:
     QStringList params() const { return params_; }
     void setParam(const QString& name, const QString& value);
     QString param(const QString& name) const;
+    // Removes the "password" line, also while connected: only an attach reads it, so an owner
+    // that has attached keeps the password nowhere once it is no longer needed.
+    void forgetPassword() noexcept;
 
     bool connected() const;
     void setConnected(bool connected);

@@ -290,6 +290,12 @@ private slots:
         QCOMPARE(db.param(QStringLiteral("User_Name")), QStringLiteral("c"));
         db.setParam(QStringLiteral("user_name"), QString());
         QCOMPARE(db.params(), QStringList{"password=b"});
+        // Forgetting the password leaves the other lines; an owner does so once it has
+        // attached, which the login's test shows on a live connection.
+        db.setParam(QStringLiteral("user_name"), QStringLiteral("c"));
+        db.setParam(QStringLiteral("connect_timeout"), QStringLiteral("5"));
+        db.forgetPassword();
+        QCOMPARE(db.params(), (QStringList{"user_name=c", "connect_timeout=5"}));
     }
 
     void hookOrder_data()

@@ -16,11 +16,28 @@
 using namespace quorvel;
 
 namespace {
+// The fixture's columns and the fields of its rows, each named once here.
+namespace column {
+const QString number = QStringLiteral("Comnumber");
+const QString name = QStringLiteral("InsDBTableView1NAME");
+const QString ticked = QStringLiteral("Selected");
+const QString referral = QStringLiteral("GPGridDBTableView1REFERRAL");
+const QString tickedReferral = QStringLiteral("SelectedGP");
+} // namespace column
+namespace field {
+const QString number = QStringLiteral("COMNUMBER");
+const QString name = QStringLiteral("NAME");
+const QString referral = QStringLiteral("REFERRAL");
+// A column that shows a field is also found by the field's name in another case.
+const QString nameInOtherCase = QStringLiteral("Name");
+const QString referralInOtherCase = QStringLiteral("Referral");
+} // namespace field
+
 QList<GridColumn> companyColumns()
 {
-    return {{QStringLiteral("Comnumber"), QStringLiteral("Internal #"), QStringLiteral("COMNUMBER"), 87},
-            {QStringLiteral("InsDBTableView1NAME"), QStringLiteral("Insurance Company"), QStringLiteral("NAME"), 166},
-            {QStringLiteral("Selected"), QStringLiteral("Selected"), QString(), 83}};
+    return {{column::number, QStringLiteral("Internal #"), field::number, 87},
+            {column::name, QStringLiteral("Insurance Company"), field::name, 166},
+            {column::ticked, QStringLiteral("Selected"), QString(), 83}};
 }
 
 // Companies as the list delivers them: by name, a null name first.
@@ -64,7 +81,7 @@ private slots:
         QAbstractItemModelTester model(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester shown(grid.view()->model(),
                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
-        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        grid.model()->load({field::name, field::number}, companies());
         grid.model()->toggle(1, 2);
         grid.model()->setTick(2, 2, false);
         grid.model()->setTick(3, 2, true);
@@ -74,7 +91,7 @@ private slots:
         grid.filterBox()->clear();
         grid.model()->clear();
         QCOMPARE(grid.view()->model()->rowCount(), 0);
-        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        grid.model()->load({field::name, field::number}, companies());
         QCOMPARE(grid.view()->model()->rowCount(), 4);
         QVERIFY(!grid.model()->value(1, 2).isValid()); // a new load starts every tick null
     }
@@ -82,13 +99,13 @@ private slots:
     void columnsAreFoundByComponentOrFieldName()
     {
         TickGrid grid(companyColumns());
-        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
-        QCOMPARE(grid.model()->columnIndex(QStringLiteral("Selected")), 2);
-        QCOMPARE(grid.model()->columnIndex(QStringLiteral("selected")), -1); // tick column: exact name
-        QCOMPARE(grid.model()->columnIndex(QStringLiteral("Comnumber")), 0);
-        QCOMPARE(grid.model()->columnIndex(QStringLiteral("Name")), 1);
-        QCOMPARE(grid.value(2, QStringLiteral("Comnumber")).toInt(), 23);
-        QVERIFY(grid.value(0, QStringLiteral("Name")).isNull());
+        grid.model()->load({field::name, field::number}, companies());
+        QCOMPARE(grid.model()->columnIndex(column::ticked), 2);
+        QCOMPARE(grid.model()->columnIndex(column::ticked.toLower()), -1); // tick column: exact name
+        QCOMPARE(grid.model()->columnIndex(column::number), 0);
+        QCOMPARE(grid.model()->columnIndex(field::nameInOtherCase), 1);
+        QCOMPARE(grid.value(2, column::number).toInt(), 23);
+        QVERIFY(grid.value(0, field::nameInOtherCase).isNull());
         QCOMPARE(grid.view()->model()->index(0, 1).data().toString(), QStringLiteral("(none)")); // null, greyed
     }
 
@@ -116,15 +133,14 @@ private slots:
         QFETCH(bool, grey);
         QFETCH(QString, filter);
         QFETCH(bool, kept);
-        TickGrid grid({{QStringLiteral("GPGridDBTableView1REFERRAL"), QStringLiteral("Referral"),
-                        QStringLiteral("REFERRAL"), 260},
-                       {QStringLiteral("SelectedGP"), QString(), QString(), 76}});
-        grid.model()->load({QStringLiteral("REFERRAL")}, {{referral}});
+        TickGrid grid({{column::referral, QStringLiteral("Referral"), field::referral, 260},
+                       {column::tickedReferral, QString(), QString(), 76}});
+        grid.model()->load({field::referral}, {{referral}});
         const QModelIndex cell = grid.view()->model()->index(0, 0);
         QCOMPARE(cell.data().toString(), shown);
         QCOMPARE(cell.data(Qt::ForegroundRole).isValid(), grey);
-        QCOMPARE(grid.value(0, QStringLiteral("Referral")), referral); // the value is the field's
-        QCOMPARE(grid.value(0, QStringLiteral("Referral")).isNull(), referral.isNull());
+        QCOMPARE(grid.value(0, field::referralInOtherCase), referral); // the value is the field's
+        QCOMPARE(grid.value(0, field::referralInOtherCase).isNull(), referral.isNull());
         grid.filterBox()->setText(filter);
         QCOMPARE(grid.view()->model()->rowCount(), kept ? 1 : 0);
     }
@@ -162,7 +178,7 @@ private slots:
     void alignment()
     {
         TickGrid grid(companyColumns());
-        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        grid.model()->load({field::name, field::number}, companies());
         const auto align = [&](int column) {
             return Qt::Alignment(grid.view()->model()->index(1, column).data(Qt::TextAlignmentRole).toInt())
                  & Qt::AlignHorizontal_Mask;
@@ -181,7 +197,7 @@ private slots:
         auto* after = new QLineEdit(&window);
         layout->addWidget(grid);
         layout->addWidget(after);
-        grid->model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        grid->model()->load({field::name, field::number}, companies());
         window.resize(400, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -191,7 +207,7 @@ private slots:
         QTest::keyClick(grid->view(), Qt::Key_Down);
         QTest::keyClick(grid->view(), Qt::Key_Space);
         const int row = grid->proxy()->mapToSource(grid->view()->currentIndex()).row();
-        QCOMPARE(grid->value(row, QStringLiteral("Selected")), QVariant(true));
+        QCOMPARE(grid->value(row, column::ticked), QVariant(true));
         QTest::keyClick(grid->view(), Qt::Key_Tab); // not to the next cell: out of the grid
         QCOMPARE(QApplication::focusWidget(), after);
         QTest::keyClick(after, Qt::Key_Backtab);
@@ -213,7 +229,7 @@ private slots:
         QList<QVariantList> many;
         for (int i = 0; i < 60; ++i)
             many.append({QStringLiteral("Company %1").arg(i), i});
-        grid->model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, many);
+        grid->model()->load({field::name, field::number}, many);
         for (int width : {420, 700}) {
             window.resize(width, 260);
             QTRY_VERIFY(grid->view()->verticalScrollBar()->isVisible());
@@ -231,19 +247,19 @@ private slots:
         grid.resize(400, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        grid.model()->load({field::name, field::number}, companies());
         for (int r = 0; r < 4; ++r)
-            QVERIFY(!grid.value(r, QStringLiteral("Selected")).isValid());
+            QVERIFY(!grid.value(r, column::ticked).isValid());
         QCOMPARE(grid.view()->model()->index(1, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
         QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, centreOf(grid.view(), 1, 2));
-        QCOMPARE(grid.value(1, QStringLiteral("Selected")), QVariant(true));
+        QCOMPARE(grid.value(1, column::ticked), QVariant(true));
         QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, centreOf(grid.view(), 1, 2));
-        QCOMPARE(grid.value(1, QStringLiteral("Selected")), QVariant(false));
+        QCOMPARE(grid.value(1, column::ticked), QVariant(false));
 
         grid.view()->setCurrentIndex(grid.view()->model()->index(3, 1));
         QTest::keyClick(grid.view(), Qt::Key_Space);
-        QCOMPARE(grid.value(3, QStringLiteral("Selected")), QVariant(true));
+        QCOMPARE(grid.value(3, column::ticked), QVariant(true));
     }
 
     void sortingAndFilteringKeepLoadIndex()
@@ -252,34 +268,34 @@ private slots:
         grid.resize(400, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        grid.model()->load({field::name, field::number}, companies());
 
         grid.view()->sortByColumn(0, Qt::AscendingOrder); // by number: Zenith (1) first
         QCOMPARE(grid.view()->model()->index(0, 1).data().toString(), QStringLiteral("Zenith"));
         QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, centreOf(grid.view(), 0, 2));
-        QCOMPARE(grid.value(3, QStringLiteral("Selected")), QVariant(true));
+        QCOMPARE(grid.value(3, column::ticked), QVariant(true));
 
         grid.filterBox()->setText(QStringLiteral("south"));
         QCOMPARE(grid.view()->model()->rowCount(), 1);
         QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, centreOf(grid.view(), 0, 2));
-        QCOMPARE(grid.value(2, QStringLiteral("Selected")), QVariant(true));
+        QCOMPARE(grid.value(2, column::ticked), QVariant(true));
 
         grid.filterBox()->setText(QStringLiteral("nothing like this"));
         QCOMPARE(grid.view()->model()->rowCount(), 0);
         QCOMPARE(grid.recordCount(), 4); // hidden rows still count
-        QCOMPARE(grid.value(3, QStringLiteral("Selected")), QVariant(true));
-        QCOMPARE(grid.value(2, QStringLiteral("Selected")), QVariant(true));
+        QCOMPARE(grid.value(3, column::ticked), QVariant(true));
+        QCOMPARE(grid.value(2, column::ticked), QVariant(true));
     }
 
     void reloadStartsEveryTickNullAgain()
     {
         TickGrid grid(companyColumns());
-        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
+        grid.model()->load({field::name, field::number}, companies());
         grid.model()->toggle(0, 2);
         grid.model()->clear();
         QCOMPARE(grid.recordCount(), 0);
-        grid.model()->load({QStringLiteral("NAME"), QStringLiteral("COMNUMBER")}, companies());
-        QVERIFY(!grid.value(0, QStringLiteral("Selected")).isValid());
+        grid.model()->load({field::name, field::number}, companies());
+        QVERIFY(!grid.value(0, column::ticked).isValid());
     }
 };
 

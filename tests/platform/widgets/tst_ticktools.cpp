@@ -16,10 +16,14 @@
 using namespace quorvel;
 
 namespace {
+// The fixture's columns and the field of its rows, each named once here.
+const QString referralColumn = QStringLiteral("GPGridDBTableView1REFERRAL");
+const QString tickColumn = QStringLiteral("SelectedGP");
+const QString referralField = QStringLiteral("REFERRAL");
+
 QList<GridColumn> referralColumns()
 {
-    return {{QStringLiteral("GPGridDBTableView1REFERRAL"), QStringLiteral("Referral"), QStringLiteral("REFERRAL"), 260},
-            {QStringLiteral("SelectedGP"), QString(), QString(), 76}};
+    return {{referralColumn, QStringLiteral("Referral"), referralField, 260}, {tickColumn, QString(), QString(), 76}};
 }
 
 // Referral values as the list delivers them: the null first, then the blank, then in order.
@@ -113,8 +117,8 @@ private slots:
 
         TickGrid grid(referralColumns());
         auto* tools = new TickTools(grid);
-        grid.model()->load({QStringLiteral("REFERRAL")}, referrals());
-        const int tickColumn = grid.model()->columnIndex(QStringLiteral("SelectedGP"));
+        grid.model()->load({referralField}, referrals());
+        const int tickIndex = grid.model()->columnIndex(tickColumn);
         for (const QString& step : steps) {
             const QString argument = step.mid(1);
             switch (step.at(0).toLatin1()) {
@@ -122,7 +126,7 @@ private slots:
             case 'a': tools->allButton()->click(); break;
             case 'n': tools->noneButton()->click(); break;
             case 'o': tools->tickedOnlyBox()->click(); break;
-            case 't': grid.model()->toggle(argument.toInt(), tickColumn); break;
+            case 't': grid.model()->toggle(argument.toInt(), tickIndex); break;
             default: QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             }
         }
@@ -136,10 +140,10 @@ private slots:
     {
         TickGrid grid(referralColumns());
         auto* tools = new TickTools(grid);
-        grid.model()->load({QStringLiteral("REFERRAL")}, referrals());
+        grid.model()->load({referralField}, referrals());
         tools->allButton()->click();
         QCOMPARE(tools->countLabel()->text(), QStringLiteral("8 of 8 ticked"));
-        grid.model()->load({QStringLiteral("REFERRAL")}, referrals().mid(0, 3));
+        grid.model()->load({referralField}, referrals().mid(0, 3));
         QCOMPARE(tools->countLabel()->text(), QStringLiteral("0 of 3 ticked: the report needs at least one"));
         QCOMPARE(shownValues(grid).size(), 3);
     }
@@ -153,7 +157,7 @@ private slots:
         auto* grid = new TickGrid(referralColumns(), &window);
         auto* tools = new TickTools(*grid);
         layout->addWidget(grid);
-        grid->model()->load({QStringLiteral("REFERRAL")}, referrals());
+        grid->model()->load({referralField}, referrals());
         window.resize(420, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
