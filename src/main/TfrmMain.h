@@ -100,6 +100,7 @@ public:
     void FormCreate();
     void FormActivate();
     void FormClose();
+    void closeReports();
     void nextClick();
     void backClick();
     void cxPageControl1PageChanging(int newIndex, bool& allowChange);

@@ -10,7 +10,23 @@
 #include "report/StatementRunner.h"
 #include "report/StatisticsStatements.h"
 
+#include "platform/reporting/Preview.h"
+#include "platform/reporting/PreviewWindow.h"
+
+#include <algorithm>
+
 namespace quorvel {
+namespace {
+
+// Every holder alive, so that the connection's owner can close their previews before it
+// closes the connection they read.
+std::vector<TfrmReport*>& liveHolders()
+{
+    static std::vector<TfrmReport*> holders;
+    return holders;
+}
+
+} // namespace
 
 TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(std::move(regional)), db_(db)
 {
@@ -49,10 +65,37 @@ TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(
 
     defineReport();
     runner_ = std::make_unique<StatementRunner>(db);
+    QuickRep1->startBeforePrint = [this](QWidget* window, std::function<void(std::exception_ptr)> done) {
+        seams().cursor->setDefault();
+        runner_->start(beforePrintSteps(), window, std::move(done));
+    };
     QuickRep1->stopBeforePrint = [this] { runner_->cancel(); };
+    liveHolders().push_back(this);
 }
 
-TfrmReport::~TfrmReport() = default;
+TfrmReport::~TfrmReport()
+{
+    std::erase(liveHolders(), this);
+}
+
+void TfrmReport::preview(std::unique_ptr<TfrmReport> holder, QWidget* asking,
+                         std::function<void(std::exception_ptr failure)> failed)
+{
+    TfrmReport& report = *holder;
+    report.window_ = reporting::preview(*report.QuickRep1, std::move(failed), std::shared_ptr<void>(std::move(holder)),
+                                        asking);
+}
+
+void TfrmReport::closePreviews(const fb::Database& db)
+{
+    QList<QPointer<reporting::PreviewWindow>> windows;
+    for (const TfrmReport* holder : liveHolders())
+        if (&holder->db_ == &db && holder->window_)
+            windows << holder->window_;
+    for (const QPointer<reporting::PreviewWindow>& window : windows)
+        if (window)
+            window->closeNow();
+}
 
 void TfrmReport::setSelection(const Selection& selection)
 {
@@ -85,12 +128,10 @@ fb::Field& TfrmReport::IBQuery4VALUEALL() const { return IBQuery4->fieldByName(Q
 fb::Field& TfrmReport::IBQuery4NUMINS() const { return IBQuery4->fieldByName(QStringLiteral("NUMINS")); }
 fb::Field& TfrmReport::IBQuery4VALUEINS() const { return IBQuery4->fieldByName(QStringLiteral("VALUEINS")); }
 
-// The four statements run, in this order and each in its transaction, on the runner's thread,
-// so the windows stay alive and the run can be cancelled.
-void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
+// The four statements, in this order and each in its transaction: on a worker thread behind
+// the preview (so the windows stay alive and the run can be cancelled), or here.
+std::vector<StatementRunner::Step> TfrmReport::beforePrintSteps()
 {
-    seams().cursor->setDefault();
-
     auto referrals = [this](fb::Query& query, const QString& referralInList, bool includesNone) {
         query.close();
         query.setSql(statements::referral(CompanyInList, referralInList, includesNone));
@@ -98,7 +139,7 @@ void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
         query.param(1).setDateTime(PeriodEnd);
         query.open();
     };
-    runner_->run({
+    return {
         {QStringLiteral("Counting the selected companies' treatments"),
          [this] {
              IBQuery1->close();
@@ -107,8 +148,10 @@ void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
              IBQuery1->param(1).setDateTime(PeriodEnd);
              IBQuery1->open();
          }},
-        {QStringLiteral("Counting the GP referrals"), [&] { referrals(*IBQuery2, GPInList, GPIncludesNone); }},
-        {QStringLiteral("Counting the consultant referrals"), [&] { referrals(*IBQuery3, ConsultantInList, ConsultantIncludesNone); }},
+        {QStringLiteral("Counting the GP referrals"),
+         [this, referrals] { referrals(*IBQuery2, GPInList, GPIncludesNone); }},
+        {QStringLiteral("Counting the consultant referrals"),
+         [this, referrals] { referrals(*IBQuery3, ConsultantInList, ConsultantIncludesNone); }},
         {QStringLiteral("Counting the whole practice"),
          [this] {
              IBQuery4->close();
@@ -116,7 +159,13 @@ void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
              IBQuery4->paramByName(QStringLiteral("Date2")).setDateTime(PeriodEnd);
              IBQuery4->open();
          }},
-    });
+    };
+}
+
+void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
+{
+    seams().cursor->setDefault();
+    runner_->run(beforePrintSteps());
 }
 
 void TfrmReport::IBQuery1BeforeOpen(fb::Query&)

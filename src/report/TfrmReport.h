@@ -2,11 +2,18 @@
 
 #include "platform/regional/RegionalSettings.h"
 #include "report/Selection.h"
+#include "report/StatementRunner.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <vector>
+
+class QWidget;
 
 namespace quorvel {
 
@@ -18,13 +25,13 @@ class Transaction;
 } // namespace fb
 namespace reporting {
 class PageStore;
+class PreviewWindow;
 class Report;
 class ReportDataset;
 } // namespace reporting
 struct ReportFigures;
 struct Selection;
 struct StatisticsRow;
-class StatementRunner;
 
 // The report holder: one per report. It carries the selection, the four statistics
 // queries with their transactions, the report definition and its print steps. It is
@@ -87,9 +94,16 @@ public:
     void QRDBText6Print(QString& value);
     void QRDBText9Print(QString& value);
 
-    // Opens the preview window, generates the report into it and returns when the window
-    // has been closed (or the application is ending). A failure while generating passes out.
-    void preview();
+    // Opens the holder's preview window, which takes the holder over and frees it when it
+    // closes, and returns at once. The statements run apart, behind a progress window modal to
+    // `asking`; then the report is laid out into the window. A failure of the run (RunCancelled
+    // when the user cancelled it) closes the window and goes to `failed`, as does a failure of
+    // printing from the window.
+    static void preview(std::unique_ptr<TfrmReport> holder, QWidget* asking,
+                        std::function<void(std::exception_ptr failure)> failed);
+    // Closes the preview windows of the reports on `db` and frees their holders now, stopping
+    // a run in flight: the connection is about to close.
+    static void closePreviews(const fb::Database& db);
 
     // Lays the report out once, as printing would, into `store` (the batch report).
     void generate(reporting::PageStore& store);
@@ -101,6 +115,8 @@ public:
 
 private:
     void defineReport();
+    // The before-print step's statements, in their order.
+    std::vector<StatementRunner::Step> beforePrintSteps();
     // What the selection page lists; the page follows the report while the report's appendix
     // is on (off unless the caller turns it on).
     Selection selection_;
@@ -108,6 +124,7 @@ private:
     RegionalSettings regional_;
     const fb::Database& db_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
+    QPointer<reporting::PreviewWindow> window_; // the preview window that owns the holder
     std::unique_ptr<StatementRunner> runner_; // runs the before-print step's statements
 };
 

@@ -2,11 +2,9 @@
 // empty page footer; the bands' layout is ReportLayout's, their texts come from here.
 #include "report/TfrmReport.h"
 
-#include "platform/app/ErrorHandler.h"
 #include "platform/firebird/Query.h"
 #include "platform/reporting/Generator.h"
 #include "platform/reporting/Painter.h"
-#include "platform/reporting/Preview.h"
 #include "platform/reporting/Report.h"
 #include "report/NarrativeTexts.h"
 #include "report/ReportElements.h"
@@ -116,11 +114,6 @@ void TfrmReport::defineReport()
     // Stored in the order the holder defines them; the band type decides the print order.
     r.bands = {detail, footer, title, header};
     r.document.creator = QStringLiteral("Quorvel Insurance Statistics " QUORVEL_VERSION);
-}
-
-void TfrmReport::preview()
-{
-    reporting::preview(*QuickRep1, handleException);
 }
 
 void TfrmReport::generate(reporting::PageStore& store)

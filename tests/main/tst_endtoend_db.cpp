@@ -39,14 +39,8 @@ class EndToEndTest : public QObject {
     // closes the preview. False when no preview showed.
     static bool withPreview(TfrmMain& w, const std::function<void(reporting::PreviewWindow&)>& check)
     {
-        bool seen = false;
-        QObject context;
-        test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
-            seen = true;
-            check(preview);
-        });
         QTest::mouseClick(w.cxButton1, Qt::LeftButton);
-        return seen;
+        return test::previewed(check);
     }
 
     // Presses Report and returns the texts of the preview's first page.
@@ -200,6 +194,7 @@ private slots:
             printer.setOutputFileName(pdf);
             preview.setPrinterForTesting(&printer);
             preview.action(reporting::PreviewWindow::Print)->trigger();
+            QVERIFY(test::waitUntil([&] { return !preview.printing(); }));
             preview.setPrinterForTesting(nullptr);
             shownAfter = preview.store().pages[0].plainText();
         }));

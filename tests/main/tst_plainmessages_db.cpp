@@ -64,11 +64,8 @@ void tickUsual(TfrmMain& w)
 QMap<QString, QString> report(TfrmMain& w)
 {
     QMap<QString, QString> texts;
-    QObject context;
-    test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
-        texts = test::printedTexts(preview.store().pages[0]);
-    });
     QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+    test::previewed([&](reporting::PreviewWindow& preview) { texts = test::printedTexts(preview.store().pages[0]); });
     return texts;
 }
 

@@ -2,6 +2,7 @@
 // whose figures are worked out by hand in fixtures/TinyPractice.h.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "fixtures/TinyPractice.h"
 #include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
@@ -319,9 +320,18 @@ private slots:
             if (canceller.joinable())
                 canceller.join();
         });
+        // As the preview runs them: apart, the test's thread handling its events meanwhile.
+        std::exception_ptr failure;
+        bool finished = false;
+        runner.start(std::move(steps), nullptr, [&](std::exception_ptr ended) {
+            failure = ended;
+            finished = true;
+        });
+        QVERIFY(test::waitUntil([&] { return finished; }));
         QString cancelled = QStringLiteral("ran to the end");
         try {
-            runner.run(steps);
+            if (failure)
+                std::rethrow_exception(failure);
         } catch (const RunCancelled&) {
             cancelled = QStringLiteral("cancelled");
         } catch (const Error& e) {
