@@ -43,25 +43,37 @@ public:
     TfrmReport(const TfrmReport&) = delete;
     TfrmReport& operator=(const TfrmReport&) = delete;
 
-    // The request, before the preview starts: sets the six fields below from it.
+    // The selection as the statements and the print steps read it.
+    struct Criteria {
+        QDateTime PeriodStart;
+        QDateTime PeriodEnd;
+        QString CompanyInList;
+        QString GPInList;
+        QString ConsultantInList;
+        // "(none)" ticked: the patients without a referral value count too.
+        bool GPIncludesNone = false;
+        bool ConsultantIncludesNone = false;
+        QString CompanyNames;
+    };
+
+    // The request, before the preview starts: sets the criteria from it.
     void setSelection(const Selection& selection);
+    const Criteria& criteria() const { return criteria_; }
+    // Criteria written as they stand, not made from a selection: an IN-list longer than a
+    // selection makes, or one the server refuses.
+    void setCriteria(const Criteria& criteria) { criteria_ = criteria; }
 
-    // The selection as the statements and the print steps read it
-    QDateTime PeriodStart;
-    QDateTime PeriodEnd;
-    QString CompanyInList;
-    QString GPInList;
-    QString ConsultantInList;
-    // "(none)" ticked: the patients without a referral value count too.
-    bool GPIncludesNone = false;
-    bool ConsultantIncludesNone = false;
-    QString CompanyNames;
-
-    // Transactions are declared before the queries so that the queries close first
-    // when the holder goes.
-    std::unique_ptr<fb::Transaction> querytrans, IBTransaction1, IBTransaction2, IBTransaction3;
-    std::unique_ptr<fb::Query> IBQuery1, IBQuery2, IBQuery3, IBQuery4;
-    std::unique_ptr<reporting::Report> QuickRep1;
+    // The four statistics queries, their transactions and the report. The holder owns them;
+    // they live as long as it does.
+    fb::Query& IBQuery1() const { return *IBQuery1_; }
+    fb::Query& IBQuery2() const { return *IBQuery2_; }
+    fb::Query& IBQuery3() const { return *IBQuery3_; }
+    fb::Query& IBQuery4() const { return *IBQuery4_; }
+    const fb::Transaction& querytrans() const { return *querytrans_; }
+    const fb::Transaction& IBTransaction1() const { return *IBTransaction1_; }
+    const fb::Transaction& IBTransaction2() const { return *IBTransaction2_; }
+    const fb::Transaction& IBTransaction3() const { return *IBTransaction3_; }
+    reporting::Report& QuickRep1() const { return *QuickRep1_; }
 
     // Field components of the four result rows
     fb::Field& IBQuery1NUM() const;
@@ -114,6 +126,13 @@ public:
     const RegionalSettings& regional() const { return regional_; }
 
 private:
+    Criteria criteria_;
+    // Transactions are declared before the queries so that the queries close first
+    // when the holder goes.
+    std::unique_ptr<fb::Transaction> querytrans_, IBTransaction1_, IBTransaction2_, IBTransaction3_;
+    std::unique_ptr<fb::Query> IBQuery1_, IBQuery2_, IBQuery3_, IBQuery4_;
+    std::unique_ptr<reporting::Report> QuickRep1_;
+
     void defineReport();
     // The before-print step's statements, in their order.
     std::vector<StatementRunner::Step> beforePrintSteps();

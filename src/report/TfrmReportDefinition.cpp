@@ -42,12 +42,12 @@ reporting::Element& element(reporting::Band& band, QLatin1StringView name)
 
 void TfrmReport::defineReport()
 {
-    QuickRep1 = std::make_unique<reporting::Report>();
-    reporting::Report& r = *QuickRep1;
+    QuickRep1_ = std::make_unique<reporting::Report>();
+    reporting::Report& r = *QuickRep1_;
     r.paperSize = QSizeF(210, 297);
     r.margins = QMarginsF(10, 10, 10, 10);
     r.printIfEmpty = true;
-    dataset_ = std::make_unique<QueryRows>(*IBQuery1);
+    dataset_ = std::make_unique<QueryRows>(*IBQuery1_);
     r.dataset = dataset_.get();
     r.beforePrint = [this](bool& printReport) { QuickRep1BeforePrint(printReport); };
     r.appendix = reporting::Appendix{QStringLiteral("Selection page"),
@@ -118,7 +118,7 @@ void TfrmReport::defineReport()
 
 void TfrmReport::generate(reporting::PageStore& store)
 {
-    reporting::generate(*QuickRep1, store, reporting::paperMetrics());
+    reporting::generate(*QuickRep1_, store, reporting::paperMetrics());
 }
 
 } // namespace quorvel

@@ -125,13 +125,15 @@ class PrintQueueTest : public QObject {
 
     void select(TfrmReport& holder)
     {
-        holder.CompanyInList = text(tiny::companyInList);
-        holder.GPInList = text(tiny::gpInList);
-        holder.ConsultantInList = text(tiny::consultantInList);
-        holder.CompanyNames = text(tiny::companyNames);
+        TfrmReport::Criteria criteria;
+        criteria.CompanyInList = text(tiny::companyInList);
+        criteria.GPInList = text(tiny::gpInList);
+        criteria.ConsultantInList = text(tiny::consultantInList);
+        criteria.CompanyNames = text(tiny::companyNames);
         const tiny::Date start = tiny::quarter.start, end = tiny::quarter.end;
-        holder.PeriodStart = QDateTime(QDate(start.year, start.month, start.day), QTime(0, 0));
-        holder.PeriodEnd = QDateTime(QDate(end.year, end.month, end.day), QTime(0, 0));
+        criteria.PeriodStart = QDateTime(QDate(start.year, start.month, start.day), QTime(0, 0));
+        criteria.PeriodEnd = QDateTime(QDate(end.year, end.month, end.day), QTime(0, 0));
+        holder.setCriteria(criteria);
     }
 
 private slots:
@@ -190,7 +192,9 @@ private slots:
         test::FakeSeams fakes;
         auto holder = std::make_unique<TfrmReport>(db_, RegionalSettings{});
         select(*holder);
-        holder->CompanyNames = QStringLiteral("Care Company Of A Long Name ").repeated(120);
+        TfrmReport::Criteria criteria = holder->criteria();
+        criteria.CompanyNames = QStringLiteral("Care Company Of A Long Name ").repeated(120);
+        holder->setCriteria(criteria);
         const QStringList before = pdfFiles();
         int previewPages = 0;
         bool rangeChosen = false;

@@ -227,7 +227,7 @@ private slots:
         bool active = false, focusInside = false, closedByEscape = false;
         QStringList missingIcons, hiddenButtons, tooltips;
         whenShown(&context, QString(), [&](PreviewWindow& w) {
-            active = QApplication::activeWindow() == &w;
+            active = QTest::qWaitForWindowActive(&w); // the window system activates it as it shows
             focusInside = QApplication::focusWidget() && w.isAncestorOf(QApplication::focusWidget());
             w.showNormal();
             w.resize(800, 600);
