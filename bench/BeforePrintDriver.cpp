@@ -19,13 +19,15 @@ std::unique_ptr<TfrmReport> BeforePrintDriver::holder() const
 {
     // The criteria as the Report step builds them from the ticks.
     auto holder = std::make_unique<TfrmReport>(db_, RegionalSettings::fromSystem());
-    holder->CompanyInList = criteria::inList(criteria::companyEntries(selection_.companies));
-    holder->GPInList = criteria::inList(criteria::referralEntries(selection_.gpReferrals));
-    holder->ConsultantInList = criteria::inList(criteria::referralEntries(selection_.consultantReferrals));
+    TfrmReport::Criteria c;
+    c.CompanyInList = criteria::inList(criteria::companyEntries(selection_.companies));
+    c.GPInList = criteria::inList(criteria::referralEntries(selection_.gpReferrals));
+    c.ConsultantInList = criteria::inList(criteria::referralEntries(selection_.consultantReferrals));
     for (const QString& name : selection_.companyNames)
-        holder->CompanyNames += name + QLatin1Char(' ');
-    holder->PeriodStart = QDateTime(selection_.from, QTime(0, 0));
-    holder->PeriodEnd = QDateTime(selection_.to, QTime(0, 0));
+        c.CompanyNames += name + QLatin1Char(' ');
+    c.PeriodStart = QDateTime(selection_.from, QTime(0, 0));
+    c.PeriodEnd = QDateTime(selection_.to, QTime(0, 0));
+    holder->setCriteria(c);
     return holder;
 }
 
@@ -38,13 +40,13 @@ double BeforePrintDriver::run(Digest& digest)
     report->QuickRep1BeforePrint(print);
     digest = {};
     long double money = 0;
-    for (fb::Query* q : {report->IBQuery1.get(), report->IBQuery2.get(), report->IBQuery3.get()}) {
+    for (fb::Query* q : {&report->IBQuery1(), &report->IBQuery2(), &report->IBQuery3()}) {
         digest.rows += q->recordCount();
         digest.firstColumn += q->fieldByName(QStringLiteral("NUM")).asInteger();
         money += q->fieldByName(QStringLiteral("SUBTOTAL")).asFloat();
         money += q->fieldByName(QStringLiteral("NUMACCOUNTS")).asInteger();
     }
-    digest.rows += report->IBQuery4->recordCount();
+    digest.rows += report->IBQuery4().recordCount();
     digest.firstColumn += report->IBQuery4NUM().asInteger();
     money += report->IBQuery4VALUEALL().asFloat() + report->IBQuery4NUMINS().asInteger() +
              report->IBQuery4VALUEINS().asFloat();
@@ -60,10 +62,10 @@ std::vector<Statement> BeforePrintDriver::statements()
     bool print = true;
     report->QuickRep1BeforePrint(print);
     std::vector<Statement> result;
-    const std::pair<const char*, fb::Query*> queries[] = {{"IBQuery1", report->IBQuery1.get()},
-                                                          {"IBQuery2", report->IBQuery2.get()},
-                                                          {"IBQuery3", report->IBQuery3.get()},
-                                                          {"IBQuery4", report->IBQuery4.get()}};
+    const std::pair<const char*, fb::Query*> queries[] = {{"IBQuery1", &report->IBQuery1()},
+                                                          {"IBQuery2", &report->IBQuery2()},
+                                                          {"IBQuery3", &report->IBQuery3()},
+                                                          {"IBQuery4", &report->IBQuery4()}};
     for (auto [label, query] : queries) {
         Statement s;
         s.label = QString::fromLatin1(label);

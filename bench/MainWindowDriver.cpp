@@ -11,8 +11,11 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/PreviewWindow.h"
+#include "report/StatementRunner.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QPrintPreviewWidget>
 #include <QTimer>
 
@@ -166,7 +169,10 @@ double MainWindowDriver::reportToFirstPage()
     });
     look.start();
     watch.start();
-    window_->cxButton1Click();
+    window_->cxButton1Click(); // returns at once: the preview follows the statements
+    const QDeadlineTimer limit(std::chrono::minutes(10));
+    while (seconds < 0 && (openPreview() || StatementRunner::busy()) && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     look.stop();
     if (seconds < 0)
         throw Error(QStringLiteral("The report ended without showing a page"));

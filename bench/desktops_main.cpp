@@ -22,7 +22,9 @@
 #include "platform/core/Error.h"
 #include "report/StatementRunner.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -238,7 +240,10 @@ double cancelToUsable(MainWindowDriver& main, double after)
     });
     look.start();
     sinceReport.start();
-    main.window().cxButton1Click();
+    main.window().cxButton1Click(); // returns at once: the statements run apart
+    const QDeadlineTimer limit(std::chrono::minutes(10));
+    while (StatementRunner::busy() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     look.stop();
     if (!sinceCancel.isValid() || StatementRunner::busy())
         throw Error(QStringLiteral("The report ended before Cancel could be pressed"));

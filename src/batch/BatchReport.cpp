@@ -582,7 +582,7 @@ int run(const Request& request, BatchInterruption& interruption)
         try {
             selection.companyNames = companyNames(db, selection.companyNumbers);
             holder.setSelection(selection);
-            holder.QuickRep1->appendix->on = request.selectionPage;
+            holder.QuickRep1().appendix->on = request.selectionPage;
             holder.generate(pages);
         } catch (const Error& e) {
             if (watchdog.expired() && !interruption.interrupted())
@@ -594,7 +594,7 @@ int run(const Request& request, BatchInterruption& interruption)
         }
     }
     interruption.check();
-    holder.IBQuery1->first(); // the report stepped through its rows; the figures are read again
+    holder.IBQuery1().first(); // the report stepped through its rows; the figures are read again
 
     // Every output is made in full, in memory, before any is written.
     QList<QByteArray> contents;

@@ -317,6 +317,7 @@ void TfrmMain::FormActivate()
 void TfrmMain::FormClose()
 {
     ConnectionCheck->stop();
+    closeReports(); // first: a report's statements may still be running on the connection
     // A connection the server has ended is let go of without a word: the user is leaving.
     connection_.close();
 }
@@ -372,8 +373,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     if (!closed_) {
         closed_ = true;
         guarded([this] { FormClose(); });
-        // The program ends with this window, also while a report preview is open: its
-        // wait returns and the Report step cleans up before the loop ends.
+        // The program ends with this window, also while a report preview is open: FormClose
+        // has closed it and freed its report before the connection closed.
         QCoreApplication::quit();
     }
     event->accept();

@@ -73,6 +73,8 @@ private:
     void FormCreate();
     void FormActivate();
     void FormClose();
+    // Closes every report preview and stops a run in flight: before the connection closes.
+    void closeReports();
     void cxPageControl1PageChanging(int newIndex, bool& allowChange);
     // The same as Connect without the box: what the credentials dialog tries.
     LoginOutcome attemptLogin(const QString& server, const QString& database, const QString& user,

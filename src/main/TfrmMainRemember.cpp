@@ -69,7 +69,7 @@ void TfrmMain::rememberSelection()
 void TfrmMain::prepareSelectionPage(TfrmReport& holder)
 {
     SelectionMemory memory;
-    reporting::Appendix& page = *holder.QuickRep1->appendix;
+    reporting::Appendix& page = *holder.QuickRep1().appendix;
     page.on = memory.selectionPage();
     if (!memory.lastError().isEmpty())
         showSettingsProblem(memory.lastError());

@@ -4,6 +4,7 @@
 
 #include "main/GridColumns.h"
 #include "platform/app/BusyCursor.h"
+#include "platform/app/ErrorHandler.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/PageControl.h"
 #include "platform/app/Seams.h"
@@ -15,6 +16,7 @@
 #include "report/TfrmReport.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTableView>
 
 #include <functional>
@@ -41,16 +43,17 @@ void gatherReferrals(const TickGrid& grid, QStringList& into)
         }
 }
 
-// One report holder, created without an owner and released here, whatever happens; the
-// hourglass is back to the default pointer before the holder goes.
-void previewReport(fb::Database& db, const Selection& selection, const std::function<void(TfrmReport&)>& prepare)
+// One report holder, created without an owner and handed to its preview window, which frees
+// it when it closes; the hourglass is back to the default pointer once the statements start
+// (or the setting up failed).
+void previewReport(QWidget* asking, fb::Database& db, const Selection& selection,
+                   const std::function<void(TfrmReport&)>& prepare, std::function<void(std::exception_ptr)> failed)
 {
-    std::unique_ptr<TfrmReport> holder;
     const BusyCursor busy;
-    holder = std::make_unique<TfrmReport>(db, seams().regional->settings());
+    auto holder = std::make_unique<TfrmReport>(db, seams().regional->settings());
     holder->setSelection(selection);
     prepare(*holder);
-    holder->preview();
+    TfrmReport::preview(std::move(holder), asking, std::move(failed));
 }
 
 } // namespace
@@ -122,15 +125,32 @@ void TfrmMain::cxButton1Click()
     selection.periodEnd = Enddate->date();
 
     rememberSelection();
+    // How the report's run and its prints end when they fail: in the error box, as a failure of
+    // Report itself.
+    auto failed = [wizard = QPointer<TfrmMain>(this)](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const RunCancelled&) {
+            // Cancelled by the user: as if Report had not been pressed.
+        } catch (...) {
+            // The status bar must not go on saying "Connected to" a server that has dropped us.
+            if (wizard)
+                wizard->connection_.endedByServer();
+            handleException(std::current_exception());
+        }
+    };
     try {
-        previewReport(connection_.database(), selection, [this](TfrmReport& holder) { prepareSelectionPage(holder); });
-    } catch (const RunCancelled&) {
-        // Cancelled by the user: as if Report had not been pressed.
+        previewReport(this, connection_.database(), selection, [this](TfrmReport& holder) { prepareSelectionPage(holder); },
+                      failed);
     } catch (...) {
-        // The status bar must not go on saying "Connected to" a server that has dropped us.
-        connection_.endedByServer();
-        throw;
+        failed(std::current_exception());
     }
+}
+
+// The previews read the connection: they close, and their holders go, before it does.
+void TfrmMain::closeReports()
+{
+    TfrmReport::closePreviews(connection_.database());
 }
 
 } // namespace quorvel

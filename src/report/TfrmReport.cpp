@@ -10,7 +10,23 @@
 #include "report/StatementRunner.h"
 #include "report/StatisticsStatements.h"
 
+#include "platform/reporting/Preview.h"
+#include "platform/reporting/PreviewWindow.h"
+
+#include <algorithm>
+
 namespace quorvel {
+namespace {
+
+// Every holder alive, so that the connection's owner can close their previews before it
+// closes the connection they read.
+std::vector<TfrmReport*>& liveHolders()
+{
+    static std::vector<TfrmReport*> holders;
+    return holders;
+}
+
+} // namespace
 
 TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(std::move(regional)), db_(db)
 {
@@ -18,11 +34,11 @@ TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(
     // back no garbage collection of the live database, however long the preview stays open.
     const QStringList readCommitted{QStringLiteral("read"), QStringLiteral("read_committed"),
                                     QStringLiteral("rec_version"), QStringLiteral("nowait")};
-    querytrans = std::make_unique<fb::Transaction>(&db);
-    IBTransaction1 = std::make_unique<fb::Transaction>(&db);
-    IBTransaction2 = std::make_unique<fb::Transaction>(&db);
-    IBTransaction3 = std::make_unique<fb::Transaction>(&db);
-    for (auto* t : {querytrans.get(), IBTransaction1.get(), IBTransaction2.get(), IBTransaction3.get()})
+    querytrans_ = std::make_unique<fb::Transaction>(&db);
+    IBTransaction1_ = std::make_unique<fb::Transaction>(&db);
+    IBTransaction2_ = std::make_unique<fb::Transaction>(&db);
+    IBTransaction3_ = std::make_unique<fb::Transaction>(&db);
+    for (auto* t : {querytrans_.get(), IBTransaction1_.get(), IBTransaction2_.get(), IBTransaction3_.get()})
         t->setParams(readCommitted);
 
     auto makeQuery = [&db](fb::Transaction* transaction) {
@@ -31,104 +47,137 @@ TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(
         query->setTransaction(transaction);
         return query;
     };
-    IBQuery1 = makeQuery(querytrans.get());
-    IBQuery2 = makeQuery(IBTransaction1.get());
-    IBQuery3 = makeQuery(IBTransaction2.get());
-    IBQuery4 = makeQuery(IBTransaction3.get());
-    IBQuery1->beforeOpen = [this](fb::Query& q) { IBQuery1BeforeOpen(q); };
-    IBQuery1->afterClose = [this](fb::Query& q) { IBQuery1AfterClose(q); };
-    for (fb::Query* q : {IBQuery2.get(), IBQuery3.get()}) {
+    IBQuery1_ = makeQuery(querytrans_.get());
+    IBQuery2_ = makeQuery(IBTransaction1_.get());
+    IBQuery3_ = makeQuery(IBTransaction2_.get());
+    IBQuery4_ = makeQuery(IBTransaction3_.get());
+    IBQuery1_->beforeOpen = [this](fb::Query& q) { IBQuery1BeforeOpen(q); };
+    IBQuery1_->afterClose = [this](fb::Query& q) { IBQuery1AfterClose(q); };
+    for (fb::Query* q : {IBQuery2_.get(), IBQuery3_.get()}) {
         q->beforeOpen = [this](fb::Query& dataSet) { IBQuery2BeforeOpen(dataSet); };
         q->afterClose = [this](fb::Query& dataSet) { IBQuery2AfterClose(dataSet); };
     }
     // Replaced before every open; only the whole-practice statement runs as created.
-    IBQuery1->setSql(statements::company(QStringLiteral("(0)")));
-    IBQuery2->setSql(statements::referral(QStringLiteral("(0)"), QStringLiteral("('')")));
-    IBQuery3->setSql(statements::referral(QStringLiteral("(0)"), QStringLiteral("('')")));
-    IBQuery4->setSql(statements::wholePractice);
+    IBQuery1_->setSql(statements::company(QStringLiteral("(0)")));
+    IBQuery2_->setSql(statements::referral(QStringLiteral("(0)"), QStringLiteral("('')")));
+    IBQuery3_->setSql(statements::referral(QStringLiteral("(0)"), QStringLiteral("('')")));
+    IBQuery4_->setSql(statements::wholePractice);
 
     defineReport();
     runner_ = std::make_unique<StatementRunner>(db);
-    QuickRep1->stopBeforePrint = [this] { runner_->cancel(); };
+    QuickRep1_->startBeforePrint = [this](QWidget* window, std::function<void(std::exception_ptr)> done) {
+        seams().cursor->setDefault();
+        runner_->start(beforePrintSteps(), window, std::move(done));
+    };
+    QuickRep1_->stopBeforePrint = [this] { runner_->cancel(); };
+    liveHolders().push_back(this);
 }
 
-TfrmReport::~TfrmReport() = default;
+TfrmReport::~TfrmReport()
+{
+    std::erase(liveHolders(), this);
+}
+
+void TfrmReport::preview(std::unique_ptr<TfrmReport> holder, QWidget* asking,
+                         std::function<void(std::exception_ptr failure)> failed)
+{
+    TfrmReport& report = *holder;
+    report.window_ = reporting::preview(*report.QuickRep1_, std::move(failed), std::shared_ptr<void>(std::move(holder)),
+                                        asking);
+}
+
+void TfrmReport::closePreviews(const fb::Database& db)
+{
+    QList<QPointer<reporting::PreviewWindow>> windows;
+    for (const TfrmReport* holder : liveHolders())
+        if (&holder->db_ == &db && holder->window_)
+            windows << holder->window_;
+    for (const QPointer<reporting::PreviewWindow>& window : windows)
+        if (window)
+            window->closeNow();
+}
 
 void TfrmReport::setSelection(const Selection& selection)
 {
     selection_ = selection;
-    CompanyInList = selection.companyInList();
-    GPInList = selection.gpInList();
-    ConsultantInList = selection.consultantInList();
-    GPIncludesNone = selection.gpReferrals.contains(QString());
-    ConsultantIncludesNone = selection.consultantReferrals.contains(QString());
-    CompanyNames = selection.companyNamesText();
-    PeriodStart = QDateTime(selection.periodStart, QTime(0, 0));
-    PeriodEnd = QDateTime(selection.periodEnd, QTime(0, 0));
+    criteria_.CompanyInList = selection.companyInList();
+    criteria_.GPInList = selection.gpInList();
+    criteria_.ConsultantInList = selection.consultantInList();
+    criteria_.GPIncludesNone = selection.gpReferrals.contains(QString());
+    criteria_.ConsultantIncludesNone = selection.consultantReferrals.contains(QString());
+    criteria_.CompanyNames = selection.companyNamesText();
+    criteria_.PeriodStart = QDateTime(selection.periodStart, QTime(0, 0));
+    criteria_.PeriodEnd = QDateTime(selection.periodEnd, QTime(0, 0));
     // What a PDF of the report says about itself: the period, and the database it counts.
-    QuickRep1->document.title = QStringLiteral("Insurance statistics ") + formatShortDate(selection.periodStart, regional_)
+    QuickRep1_->document.title = QStringLiteral("Insurance statistics ") + formatShortDate(selection.periodStart, regional_)
                                 + QStringLiteral(" to ") + formatShortDate(selection.periodEnd, regional_);
-    QuickRep1->document.subject = db_.databaseName();
+    QuickRep1_->document.subject = db_.databaseName();
 }
 
-fb::Field& TfrmReport::IBQuery1NUM() const { return IBQuery1->fieldByName(QStringLiteral("NUM")); }
-fb::Field& TfrmReport::IBQuery1SUBTOTAL() const { return IBQuery1->fieldByName(QStringLiteral("SUBTOTAL")); }
-fb::Field& TfrmReport::IBQuery1NUMACCOUNTS() const { return IBQuery1->fieldByName(QStringLiteral("NUMACCOUNTS")); }
-fb::Field& TfrmReport::IBQuery2NUM() const { return IBQuery2->fieldByName(QStringLiteral("NUM")); }
-fb::Field& TfrmReport::IBQuery2SUBTOTAL() const { return IBQuery2->fieldByName(QStringLiteral("SUBTOTAL")); }
-fb::Field& TfrmReport::IBQuery2NUMACCOUNTS() const { return IBQuery2->fieldByName(QStringLiteral("NUMACCOUNTS")); }
-fb::Field& TfrmReport::IBQuery3NUM() const { return IBQuery3->fieldByName(QStringLiteral("NUM")); }
-fb::Field& TfrmReport::IBQuery3SUBTOTAL() const { return IBQuery3->fieldByName(QStringLiteral("SUBTOTAL")); }
-fb::Field& TfrmReport::IBQuery3NUMACCOUNTS() const { return IBQuery3->fieldByName(QStringLiteral("NUMACCOUNTS")); }
-fb::Field& TfrmReport::IBQuery4NUM() const { return IBQuery4->fieldByName(QStringLiteral("NUM")); }
-fb::Field& TfrmReport::IBQuery4VALUEALL() const { return IBQuery4->fieldByName(QStringLiteral("VALUEALL")); }
-fb::Field& TfrmReport::IBQuery4NUMINS() const { return IBQuery4->fieldByName(QStringLiteral("NUMINS")); }
-fb::Field& TfrmReport::IBQuery4VALUEINS() const { return IBQuery4->fieldByName(QStringLiteral("VALUEINS")); }
+fb::Field& TfrmReport::IBQuery1NUM() const { return IBQuery1_->fieldByName(QStringLiteral("NUM")); }
+fb::Field& TfrmReport::IBQuery1SUBTOTAL() const { return IBQuery1_->fieldByName(QStringLiteral("SUBTOTAL")); }
+fb::Field& TfrmReport::IBQuery1NUMACCOUNTS() const { return IBQuery1_->fieldByName(QStringLiteral("NUMACCOUNTS")); }
+fb::Field& TfrmReport::IBQuery2NUM() const { return IBQuery2_->fieldByName(QStringLiteral("NUM")); }
+fb::Field& TfrmReport::IBQuery2SUBTOTAL() const { return IBQuery2_->fieldByName(QStringLiteral("SUBTOTAL")); }
+fb::Field& TfrmReport::IBQuery2NUMACCOUNTS() const { return IBQuery2_->fieldByName(QStringLiteral("NUMACCOUNTS")); }
+fb::Field& TfrmReport::IBQuery3NUM() const { return IBQuery3_->fieldByName(QStringLiteral("NUM")); }
+fb::Field& TfrmReport::IBQuery3SUBTOTAL() const { return IBQuery3_->fieldByName(QStringLiteral("SUBTOTAL")); }
+fb::Field& TfrmReport::IBQuery3NUMACCOUNTS() const { return IBQuery3_->fieldByName(QStringLiteral("NUMACCOUNTS")); }
+fb::Field& TfrmReport::IBQuery4NUM() const { return IBQuery4_->fieldByName(QStringLiteral("NUM")); }
+fb::Field& TfrmReport::IBQuery4VALUEALL() const { return IBQuery4_->fieldByName(QStringLiteral("VALUEALL")); }
+fb::Field& TfrmReport::IBQuery4NUMINS() const { return IBQuery4_->fieldByName(QStringLiteral("NUMINS")); }
+fb::Field& TfrmReport::IBQuery4VALUEINS() const { return IBQuery4_->fieldByName(QStringLiteral("VALUEINS")); }
 
-// The four statements run, in this order and each in its transaction, on the runner's thread,
-// so the windows stay alive and the run can be cancelled.
+// The four statements, in this order and each in its transaction: on a worker thread behind
+// the preview (so the windows stay alive and the run can be cancelled), or here.
+std::vector<StatementRunner::Step> TfrmReport::beforePrintSteps()
+{
+    auto referrals = [this](fb::Query& query, const QString& referralInList, bool includesNone) {
+        query.close();
+        query.setSql(statements::referral(criteria_.CompanyInList, referralInList, includesNone));
+        query.param(0).setDateTime(criteria_.PeriodStart);
+        query.param(1).setDateTime(criteria_.PeriodEnd);
+        query.open();
+    };
+    return {
+        {QStringLiteral("Counting the selected companies' treatments"),
+         [this] {
+             IBQuery1_->close();
+             IBQuery1_->setSql(statements::company(criteria_.CompanyInList));
+             IBQuery1_->param(0).setDateTime(criteria_.PeriodStart);
+             IBQuery1_->param(1).setDateTime(criteria_.PeriodEnd);
+             IBQuery1_->open();
+         }},
+        {QStringLiteral("Counting the GP referrals"),
+         [this, referrals] { referrals(*IBQuery2_, criteria_.GPInList, criteria_.GPIncludesNone); }},
+        {QStringLiteral("Counting the consultant referrals"),
+         [this, referrals] { referrals(*IBQuery3_, criteria_.ConsultantInList, criteria_.ConsultantIncludesNone); }},
+        {QStringLiteral("Counting the whole practice"),
+         [this] {
+             IBQuery4_->close();
+             IBQuery4_->paramByName(QStringLiteral("Date1")).setDateTime(criteria_.PeriodStart);
+             IBQuery4_->paramByName(QStringLiteral("Date2")).setDateTime(criteria_.PeriodEnd);
+             IBQuery4_->open();
+         }},
+    };
+}
+
 void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
 {
     seams().cursor->setDefault();
-
-    auto referrals = [this](fb::Query& query, const QString& referralInList, bool includesNone) {
-        query.close();
-        query.setSql(statements::referral(CompanyInList, referralInList, includesNone));
-        query.param(0).setDateTime(PeriodStart);
-        query.param(1).setDateTime(PeriodEnd);
-        query.open();
-    };
-    runner_->run({
-        {QStringLiteral("Counting the selected companies' treatments"),
-         [this] {
-             IBQuery1->close();
-             IBQuery1->setSql(statements::company(CompanyInList));
-             IBQuery1->param(0).setDateTime(PeriodStart);
-             IBQuery1->param(1).setDateTime(PeriodEnd);
-             IBQuery1->open();
-         }},
-        {QStringLiteral("Counting the GP referrals"), [&] { referrals(*IBQuery2, GPInList, GPIncludesNone); }},
-        {QStringLiteral("Counting the consultant referrals"), [&] { referrals(*IBQuery3, ConsultantInList, ConsultantIncludesNone); }},
-        {QStringLiteral("Counting the whole practice"),
-         [this] {
-             IBQuery4->close();
-             IBQuery4->paramByName(QStringLiteral("Date1")).setDateTime(PeriodStart);
-             IBQuery4->paramByName(QStringLiteral("Date2")).setDateTime(PeriodEnd);
-             IBQuery4->open();
-         }},
-    });
+    runner_->run(beforePrintSteps());
 }
 
 void TfrmReport::IBQuery1BeforeOpen(fb::Query&)
 {
-    if (!querytrans->inTransaction())
-        querytrans->startTransaction();
+    if (!querytrans_->inTransaction())
+        querytrans_->startTransaction();
 }
 
 void TfrmReport::IBQuery1AfterClose(fb::Query&)
 {
-    if (querytrans->inTransaction())
-        querytrans->commit();
+    if (querytrans_->inTransaction())
+        querytrans_->commit();
 }
 
 void TfrmReport::IBQuery2BeforeOpen(fb::Query& dataSet)

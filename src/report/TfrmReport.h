@@ -2,11 +2,18 @@
 
 #include "platform/regional/RegionalSettings.h"
 #include "report/Selection.h"
+#include "report/StatementRunner.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <vector>
+
+class QWidget;
 
 namespace quorvel {
 
@@ -18,13 +25,13 @@ class Transaction;
 } // namespace fb
 namespace reporting {
 class PageStore;
+class PreviewWindow;
 class Report;
 class ReportDataset;
 } // namespace reporting
 struct ReportFigures;
 struct Selection;
 struct StatisticsRow;
-class StatementRunner;
 
 // The report holder: one per report. It carries the selection, the four statistics
 // queries with their transactions, the report definition and its print steps. It is
@@ -36,25 +43,37 @@ public:
     TfrmReport(const TfrmReport&) = delete;
     TfrmReport& operator=(const TfrmReport&) = delete;
 
-    // The request, before the preview starts: sets the six fields below from it.
+    // The selection as the statements and the print steps read it.
+    struct Criteria {
+        QDateTime PeriodStart;
+        QDateTime PeriodEnd;
+        QString CompanyInList;
+        QString GPInList;
+        QString ConsultantInList;
+        // "(none)" ticked: the patients without a referral value count too.
+        bool GPIncludesNone = false;
+        bool ConsultantIncludesNone = false;
+        QString CompanyNames;
+    };
+
+    // The request, before the preview starts: sets the criteria from it.
     void setSelection(const Selection& selection);
+    const Criteria& criteria() const { return criteria_; }
+    // Criteria written as they stand, not made from a selection: an IN-list longer than a
+    // selection makes, or one the server refuses.
+    void setCriteria(const Criteria& criteria) { criteria_ = criteria; }
 
-    // The selection as the statements and the print steps read it
-    QDateTime PeriodStart;
-    QDateTime PeriodEnd;
-    QString CompanyInList;
-    QString GPInList;
-    QString ConsultantInList;
-    // "(none)" ticked: the patients without a referral value count too.
-    bool GPIncludesNone = false;
-    bool ConsultantIncludesNone = false;
-    QString CompanyNames;
-
-    // Transactions are declared before the queries so that the queries close first
-    // when the holder goes.
-    std::unique_ptr<fb::Transaction> querytrans, IBTransaction1, IBTransaction2, IBTransaction3;
-    std::unique_ptr<fb::Query> IBQuery1, IBQuery2, IBQuery3, IBQuery4;
-    std::unique_ptr<reporting::Report> QuickRep1;
+    // The four statistics queries, their transactions and the report. The holder owns them;
+    // they live as long as it does.
+    fb::Query& IBQuery1() const { return *IBQuery1_; }
+    fb::Query& IBQuery2() const { return *IBQuery2_; }
+    fb::Query& IBQuery3() const { return *IBQuery3_; }
+    fb::Query& IBQuery4() const { return *IBQuery4_; }
+    const fb::Transaction& querytrans() const { return *querytrans_; }
+    const fb::Transaction& IBTransaction1() const { return *IBTransaction1_; }
+    const fb::Transaction& IBTransaction2() const { return *IBTransaction2_; }
+    const fb::Transaction& IBTransaction3() const { return *IBTransaction3_; }
+    reporting::Report& QuickRep1() const { return *QuickRep1_; }
 
     // Field components of the four result rows
     fb::Field& IBQuery1NUM() const;
@@ -87,9 +106,16 @@ public:
     void QRDBText6Print(QString& value);
     void QRDBText9Print(QString& value);
 
-    // Opens the preview window, generates the report into it and returns when the window
-    // has been closed (or the application is ending). A failure while generating passes out.
-    void preview();
+    // Opens the holder's preview window, which takes the holder over and frees it when it
+    // closes, and returns at once. The statements run apart, behind a progress window modal to
+    // `asking`; then the report is laid out into the window. A failure of the run (RunCancelled
+    // when the user cancelled it) closes the window and goes to `failed`, as does a failure of
+    // printing from the window.
+    static void preview(std::unique_ptr<TfrmReport> holder, QWidget* asking,
+                        std::function<void(std::exception_ptr failure)> failed);
+    // Closes the preview windows of the reports on `db` and frees their holders now, stopping
+    // a run in flight: the connection is about to close.
+    static void closePreviews(const fb::Database& db);
 
     // Lays the report out once, as printing would, into `store` (the batch report).
     void generate(reporting::PageStore& store);
@@ -100,7 +126,16 @@ public:
     const RegionalSettings& regional() const { return regional_; }
 
 private:
+    Criteria criteria_;
+    // Transactions are declared before the queries so that the queries close first
+    // when the holder goes.
+    std::unique_ptr<fb::Transaction> querytrans_, IBTransaction1_, IBTransaction2_, IBTransaction3_;
+    std::unique_ptr<fb::Query> IBQuery1_, IBQuery2_, IBQuery3_, IBQuery4_;
+    std::unique_ptr<reporting::Report> QuickRep1_;
+
     void defineReport();
+    // The before-print step's statements, in their order.
+    std::vector<StatementRunner::Step> beforePrintSteps();
     // What the selection page lists; the page follows the report while the report's appendix
     // is on (off unless the caller turns it on).
     Selection selection_;
@@ -108,6 +143,7 @@ private:
     RegionalSettings regional_;
     const fb::Database& db_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
+    QPointer<reporting::PreviewWindow> window_; // the preview window that owns the holder
     std::unique_ptr<StatementRunner> runner_; // runs the before-print step's statements
 };
 

@@ -2,11 +2,9 @@
 // empty page footer; the bands' layout is ReportLayout's, their texts come from here.
 #include "report/TfrmReport.h"
 
-#include "platform/app/ErrorHandler.h"
 #include "platform/firebird/Query.h"
 #include "platform/reporting/Generator.h"
 #include "platform/reporting/Painter.h"
-#include "platform/reporting/Preview.h"
 #include "platform/reporting/Report.h"
 #include "report/NarrativeTexts.h"
 #include "report/ReportElements.h"
@@ -44,12 +42,12 @@ reporting::Element& element(reporting::Band& band, QLatin1StringView name)
 
 void TfrmReport::defineReport()
 {
-    QuickRep1 = std::make_unique<reporting::Report>();
-    reporting::Report& r = *QuickRep1;
+    QuickRep1_ = std::make_unique<reporting::Report>();
+    reporting::Report& r = *QuickRep1_;
     r.paperSize = QSizeF(210, 297);
     r.margins = QMarginsF(10, 10, 10, 10);
     r.printIfEmpty = true;
-    dataset_ = std::make_unique<QueryRows>(*IBQuery1);
+    dataset_ = std::make_unique<QueryRows>(*IBQuery1_);
     r.dataset = dataset_.get();
     r.beforePrint = [this](bool& printReport) { QuickRep1BeforePrint(printReport); };
     r.appendix = reporting::Appendix{QStringLiteral("Selection page"),
@@ -118,14 +116,9 @@ void TfrmReport::defineReport()
     r.document.creator = QStringLiteral("Quorvel Insurance Statistics " QUORVEL_VERSION);
 }
 
-void TfrmReport::preview()
-{
-    reporting::preview(*QuickRep1, handleException);
-}
-
 void TfrmReport::generate(reporting::PageStore& store)
 {
-    reporting::generate(*QuickRep1, store, reporting::paperMetrics());
+    reporting::generate(*QuickRep1_, store, reporting::paperMetrics());
 }
 
 } // namespace quorvel

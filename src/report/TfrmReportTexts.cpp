@@ -27,14 +27,14 @@ StatisticsRow statisticsRow(fb::Query& query)
 
 ReportFigures TfrmReport::figures() const
 {
-    return {statisticsRow(*IBQuery1),
-            statisticsRow(*IBQuery2),
-            statisticsRow(*IBQuery3),
+    return {statisticsRow(*IBQuery1_),
+            statisticsRow(*IBQuery2_),
+            statisticsRow(*IBQuery3_),
             {IBQuery4NUM().asInteger(), sum(IBQuery4VALUEALL()), IBQuery4NUMINS().asInteger(),
              sum(IBQuery4VALUEINS())}};
 }
 
-void TfrmReport::QRLabel11Print(QString& value) { value = periodLine(PeriodStart, PeriodEnd, regional_); }
+void TfrmReport::QRLabel11Print(QString& value) { value = periodLine(criteria_.PeriodStart, criteria_.PeriodEnd, regional_); }
 
 void TfrmReport::QRLabel12Print(QString& value)
 {
@@ -44,7 +44,7 @@ void TfrmReport::QRLabel12Print(QString& value)
 void TfrmReport::QRLabel13Print(QString& value)
 {
     const ReportFigures f = figures();
-    value = selectionParagraph(CompanyNames, f.companies.num, f.practice, regional_);
+    value = selectionParagraph(criteria_.CompanyNames, f.companies.num, f.practice, regional_);
 }
 
 // The averages print blank on any failure, reading a field included.

@@ -118,7 +118,7 @@ private slots:
                 holder.setSelection(selection);
                 bool print = true;
                 holder.QuickRep1BeforePrint(print);
-                QCOMPARE(holder.IBQuery1->fieldByName(QStringLiteral("NUM")).asInteger(), tiny::quarter.company.num);
+                QCOMPARE(holder.IBQuery1().fieldByName(QStringLiteral("NUM")).asInteger(), tiny::quarter.company.num);
                 fb::Transaction t(&w.connection().database());
                 fb::Query q;
                 q.setDatabase(&w.connection().database());

@@ -39,15 +39,8 @@ class EndToEndTest : public QObject {
     // closes the preview. False when no preview showed.
     static bool withPreview(TfrmMain& w, const std::function<void(reporting::PreviewWindow&)>& check)
     {
-        const test::WizardParts ui(w);
-        bool seen = false;
-        QObject context;
-        test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
-            seen = true;
-            check(preview);
-        });
-        QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
-        return seen;
+        QTest::mouseClick(test::WizardParts(w).cxButton1, Qt::LeftButton);
+        return test::previewed(check);
     }
 
     // Presses Report and returns the texts of the preview's first page.
@@ -203,6 +196,7 @@ private slots:
             printer.setOutputFileName(pdf);
             preview.setPrinterForTesting(&printer);
             preview.action(reporting::PreviewWindow::Print)->trigger();
+            QVERIFY(test::waitUntil([&] { return !preview.printing(); }));
             preview.setPrinterForTesting(nullptr);
             shownAfter = preview.store().pages[0].plainText();
         }));

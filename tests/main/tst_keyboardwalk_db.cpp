@@ -243,13 +243,13 @@ private slots:
         // Report: the preview takes the keyboard, so Esc closes it at once.
         QMap<QString, QString> texts;
         bool closedByEscape = false;
-        test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
+        press(Qt::Key_Space);
+        test::previewed([&](reporting::PreviewWindow& preview) {
             texts = test::printedTexts(preview.store().pages[0]);
             QVERIFY(focused() && preview.isAncestorOf(focused()));
             press(Qt::Key_Escape);
             closedByEscape = !preview.isVisible();
         });
-        press(Qt::Key_Space);
         QVERIFY(closedByEscape);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
 

@@ -58,15 +58,8 @@ QStringList tickedTexts(const TickGrid* grid, const QString& column)
 // false when no preview showed.
 bool reportShown(TfrmMain& w, const std::function<void(reporting::PreviewWindow&)>& check = {})
 {
-    bool seen = false;
-    QObject context;
-    test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
-        seen = true;
-        if (check)
-            check(preview);
-    });
     w.cxButton1Click();
-    return seen;
+    return test::previewed(check);
 }
 
 const QString wrongPassword = QStringLiteral("not-the-password");

@@ -107,15 +107,15 @@ class LongReportTest : public QObject {
     {
         const test::WizardParts ui(w);
         QMap<QString, QString> texts;
-        QObject waitContext; // the wait ends with this function
-        test::whenReady(&waitContext, [] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
-             [&] {
-                 const auto guard = qScopeGuard(test::closeActiveModal);
-                 texts = test::printedTexts(test::shownPreview()->store().pages[0]);
-                 test::shownPreview()->close();
-             });
         QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
+        test::previewed([&](reporting::PreviewWindow& preview) { texts = test::printedTexts(preview.store().pages[0]); });
         return texts;
+    }
+
+    // The run is over and its windows are gone: the wizard alone is left.
+    static bool runOver()
+    {
+        return test::waitUntil([] { return !StatementRunner::busy() && test::openTopLevelWindows().size() == 1; });
     }
 
     // The page shows the fixture's figures for its quarter.
@@ -160,22 +160,18 @@ private slots:
         prepare(w);
         setSlow(true);
 
-        QString step;
-        int runningBefore = -1;
-        QObject waitContext; // the wait ends with this function
-        test::whenReady(&waitContext, [] { return progressWindow() != nullptr; },
-             [&] {
-                 const auto guard = qScopeGuard(test::closeActiveModal);
-                 ProgressWindow* progress = progressWindow();
-                 step = progress->stepLabel()->text();
-                 runningBefore = runningStatements();
-                 QVERIFY(progress->elapsedLabel()->text().startsWith(QStringLiteral("Time so far: 0:0")));
-                 if (byKey)
-                     QTest::keyClick(progress, Qt::Key_Escape);
-                 else
-                     QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
-             });
-        QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(ui.cxButton1, Qt::LeftButton); // returns at once
+        QVERIFY(test::waitUntil([] { return progressWindow() != nullptr; }));
+        ProgressWindow* progress = progressWindow();
+        const QString step = progress->stepLabel()->text();
+        const int runningBefore = runningStatements();
+        QVERIFY(progress->elapsedLabel()->text().startsWith(QStringLiteral("Time so far: 0:0")));
+        QCOMPARE(QApplication::activeModalWidget(), progress);
+        if (byKey)
+            QTest::keyClick(progress, Qt::Key_Escape);
+        else
+            QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+        QVERIFY(runOver());
 
         QCOMPARE(step, QStringLiteral("Counting the selected companies' treatments"));
         QCOMPARE(runningBefore, 1);
@@ -200,9 +196,9 @@ private slots:
     }
 
     // While the server runs a statement, the event loop turns (a timer started then fires before
-    // the run ends) and the wizard takes no input: a second Report and closing the wizard are
-    // refused until the run has ended.
-    void theWindowStaysAliveAndRefusesReentry()
+    // the run ends), the progress window is modal to the wizard and a second Report is refused;
+    // closing the wizard (as a signal does) stops the run at once and the wizard closes.
+    void theWizardStaysAliveAndClosingItStopsTheRun()
     {
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
@@ -210,7 +206,6 @@ private slots:
         prepare(w);
         setSlow(true);
 
-        int runningWhenStarted = -1;
         bool timerFired = false, firedWhileRunning = false;
         QTimer timer;
         timer.setSingleShot(true);
@@ -218,39 +213,31 @@ private slots:
             timerFired = true;
             firedWhileRunning = StatementRunner::busy() && progressWindow() != nullptr;
         });
-        int progressWindows = -1;
-        bool wizardOpen = false;
-        QObject waitContext; // the wait ends with this function
-        test::whenReady(&waitContext, [] { return progressWindow() != nullptr; },
-             [&] {
-                 runningWhenStarted = runningStatements(); // the server is at work now
-                 timer.start(0);
-             });
-        test::whenReady(&waitContext, [&] { return timerFired; },
-             [&] {
-                 const auto guard = qScopeGuard(test::closeActiveModal);
-                 QVERIFY(progressWindow());
-                 QTest::mouseClick(ui.cxButton1, Qt::LeftButton); // refused: returns at once
-                 QCloseEvent close; // as the window's close button sends it
-                 QCoreApplication::sendEvent(w.windowHandle(), &close);
-                 wizardOpen = w.isVisible();
-                 progressWindows = 0;
-                 for (QWidget* top : QApplication::topLevelWidgets())
-                     progressWindows += qobject_cast<ProgressWindow*>(top) && top->isVisible();
-                 QTest::mouseClick(progressWindow()->cancelButton(), Qt::LeftButton);
-             });
-        QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
-
-        QCOMPARE(runningWhenStarted, 1);
-        QVERIFY(timerFired);
+        QTest::mouseClick(ui.cxButton1, Qt::LeftButton); // returns at once
+        QVERIFY(test::waitUntil([] { return progressWindow() != nullptr; }));
+        QCOMPARE(runningStatements(), 1); // the server is at work now
+        timer.start(0);
+        QVERIFY(test::waitUntil([&] { return timerFired; }));
         QVERIFY(firedWhileRunning);
+        QCOMPARE(progressWindow()->parentWidget(), &w);
+        QVERIFY(progressWindow()->isModal());
+
+        w.cxButton1Click(); // refused: returns at once
+        int progressWindows = 0, previews = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            progressWindows += qobject_cast<ProgressWindow*>(top) && top->isVisible();
+            previews += qobject_cast<reporting::PreviewWindow*>(top) != nullptr;
+        }
         QCOMPARE(progressWindows, 1);
-        QVERIFY(wizardOpen);
-        QVERIFY(w.isVisible());
+        QCOMPARE(previews, 1);
+        QVERIFY(StatementRunner::busy());
+
+        w.close(); // what SIGINT and SIGTERM do
+        QVERIFY(!w.isVisible());
+        QVERIFY(!StatementRunner::busy()); // stopped before the connection closed
+        QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 0, slowStatementDeadline);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
-        QVERIFY(!test::shownPreview());
-        w.close();
-        QVERIFY(!w.isVisible()); // once the run is over, closing works again
+        QVERIFY(test::waitUntil([] { return test::openTopLevelWindows().isEmpty(); }));
     }
 
     // Printing from the preview: Cancel in the print's progress window stops the statements,
@@ -268,33 +255,26 @@ private slots:
 
         bool cancelled = false;
         int pagesAfter = -1;
-        QObject waitContext; // the wait ends with this function
-        test::whenReady(&waitContext, [] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; },
-             [&] {
-                 const auto guard = qScopeGuard(test::closeActiveModal);
-                 reporting::PreviewWindow* preview = test::shownPreview();
-                 preview->setPrinterForTesting(&printer);
-                 setSlow(true);
-                 // Once the print's progress window shows while the server runs a statement:
-                 // its Cancel button, as the user presses it.
-                 test::whenReady(&waitContext,
-                      [&] {
-                          return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())
-                                 && StatementRunner::busy() && runningStatements() == 1;
-                      },
-                      [&] {
-                          const auto inner = qScopeGuard(test::closeActiveModal);
-                          auto* cancel = QApplication::activeModalWidget()->findChild<QPushButton*>();
-                          QVERIFY(cancel);
-                          QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-                          QTest::mouseClick(cancel, Qt::LeftButton);
-                          cancelled = true;
-                      });
-                 preview->print();
-                 pagesAfter = preview->previewWidget()->pageCount();
-                 preview->close();
-             });
         QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
+        QVERIFY(test::previewed([&](reporting::PreviewWindow& preview) {
+            preview.setPrinterForTesting(&printer);
+            setSlow(true);
+            preview.print(); // returns at once
+            // Once the print's progress window shows while the server runs a statement: its
+            // Cancel button, as the user presses it.
+            QVERIFY(test::waitUntil([&] {
+                return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()) && StatementRunner::busy()
+                       && runningStatements() == 1;
+            }));
+            auto* cancel = QApplication::activeModalWidget()->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            cancelled = true;
+            QVERIFY(test::waitUntil([&] { return !preview.printing(); }));
+            pagesAfter = preview.previewWidget()->pageCount();
+            QVERIFY(preview.isVisible());
+        }));
 
         QVERIFY(cancelled);
         QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 0, slowStatementDeadline);

@@ -67,11 +67,8 @@ QMap<QString, QString> report(TfrmMain& w)
 {
     const test::WizardParts ui(w);
     QMap<QString, QString> texts;
-    QObject context;
-    test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
-        texts = test::printedTexts(preview.store().pages[0]);
-    });
     QTest::mouseClick(ui.cxButton1, Qt::LeftButton);
+    test::previewed([&](reporting::PreviewWindow& preview) { texts = test::printedTexts(preview.store().pages[0]); });
     return texts;
 }
 

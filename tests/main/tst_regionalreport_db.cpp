@@ -181,13 +181,12 @@ int runPreviewReport(int argc, char** argv)
         w.nextClick();
 
     QJsonObject texts;
-    QObject context;
-    test::whenPreviewed(&context, [&](reporting::PreviewWindow& preview) {
+    ui.cxButton1->click();
+    test::previewed([&](reporting::PreviewWindow& preview) {
         const Texts printed = test::printedTexts(preview.store().pages[0]);
         for (auto it = printed.begin(); it != printed.end(); ++it)
             texts.insert(it.key(), it.value());
     });
-    ui.cxButton1->click();
     w.close();
     const QJsonObject result{{QStringLiteral("texts"), texts},
                              {QStringLiteral("errors"), QJsonArray::fromStringList(messages.errors)}};

@@ -7,6 +7,7 @@
 #include "Waiting.h"
 #include "WizardSupport.h"
 #include "fixtures/TinyPractice.h"
+#include "platform/app/ErrorHandler.h"
 #include "platform/firebird/Database.h"
 #include "platform/reporting/PreviewWindow.h"
 #include "report/ReportElements.h"
@@ -100,12 +101,19 @@ int pageCount(const QString& pdf)
     return pages.match(test::toolOutput(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
 }
 
-// Runs `use` on the preview once its pages are all there, then closes it.
-void whenPreviewed(TfrmReport& holder, const std::function<void(reporting::PreviewWindow&)>& use)
+// Previews the holder's report, runs `use` on the preview once its pages are all there, then
+// closes it; a failure goes to the error box (the fake's list).
+void whenPreviewed(std::unique_ptr<TfrmReport> holder, const std::function<void(reporting::PreviewWindow&)>& use)
 {
-    QObject context;
-    test::whenPreviewed(&context, use);
-    holder.preview();
+    TfrmReport::preview(std::move(holder), nullptr, handleException);
+    QVERIFY(test::previewed(use));
+}
+
+// Prints from the preview and waits until the print has gone out.
+void print(reporting::PreviewWindow& preview)
+{
+    preview.action(reporting::PreviewWindow::Print)->trigger();
+    QVERIFY(test::waitUntil([&] { return !preview.printing(); }));
 }
 
 } // namespace
@@ -117,13 +125,15 @@ class PrintQueueTest : public QObject {
 
     void select(TfrmReport& holder)
     {
-        holder.CompanyInList = text(tiny::companyInList);
-        holder.GPInList = text(tiny::gpInList);
-        holder.ConsultantInList = text(tiny::consultantInList);
-        holder.CompanyNames = text(tiny::companyNames);
+        TfrmReport::Criteria criteria;
+        criteria.CompanyInList = text(tiny::companyInList);
+        criteria.GPInList = text(tiny::gpInList);
+        criteria.ConsultantInList = text(tiny::consultantInList);
+        criteria.CompanyNames = text(tiny::companyNames);
         const tiny::Date start = tiny::quarter.start, end = tiny::quarter.end;
-        holder.PeriodStart = QDateTime(QDate(start.year, start.month, start.day), QTime(0, 0));
-        holder.PeriodEnd = QDateTime(QDate(end.year, end.month, end.day), QTime(0, 0));
+        criteria.PeriodStart = QDateTime(QDate(start.year, start.month, start.day), QTime(0, 0));
+        criteria.PeriodEnd = QDateTime(QDate(end.year, end.month, end.day), QTime(0, 0));
+        holder.setCriteria(criteria);
     }
 
 private slots:
@@ -149,16 +159,16 @@ private slots:
     void printPrintsThePreviewsFigures()
     {
         test::FakeSeams fakes;
-        TfrmReport holder(db_, RegionalSettings{});
-        select(holder);
+        auto holder = std::make_unique<TfrmReport>(db_, RegionalSettings{});
+        select(*holder);
         QStringList shown;
         const QStringList before = pdfFiles();
-        whenPreviewed(holder, [&](reporting::PreviewWindow& preview) {
+        whenPreviewed(std::move(holder), [&](reporting::PreviewWindow& preview) {
             for (const reporting::PageItem& item : preview.store().pages[0].texts())
                 if (item.element.startsWith(QStringLiteral("QRDBText")) ||
                     item.element == elementName::QRLabel11)
                     shown << item.text;
-            preview.action(reporting::PreviewWindow::Print)->trigger();
+            print(preview);
         });
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join(u'\n')));
         QCOMPARE(shown.size(), 10);
@@ -180,13 +190,15 @@ private slots:
     void chosenPageRangeHoldsForTheFollowingPrints()
     {
         test::FakeSeams fakes;
-        TfrmReport holder(db_, RegionalSettings{});
-        select(holder);
-        holder.CompanyNames = QStringLiteral("Care Company Of A Long Name ").repeated(120);
+        auto holder = std::make_unique<TfrmReport>(db_, RegionalSettings{});
+        select(*holder);
+        TfrmReport::Criteria criteria = holder->criteria();
+        criteria.CompanyNames = QStringLiteral("Care Company Of A Long Name ").repeated(120);
+        holder->setCriteria(criteria);
         const QStringList before = pdfFiles();
         int previewPages = 0;
         bool rangeChosen = false;
-        whenPreviewed(holder, [&](reporting::PreviewWindow& preview) {
+        whenPreviewed(std::move(holder), [&](reporting::PreviewWindow& preview) {
             previewPages = preview.store().pageCount();
             QObject context;
             test::whenModal<QPrintDialog>(&context, [&](QPrintDialog& dialog) {
@@ -202,8 +214,8 @@ private slots:
                 dialog.accept();
             });
             preview.action(reporting::PreviewWindow::PrinterSetup)->trigger();
-            preview.action(reporting::PreviewWindow::Print)->trigger();
-            preview.action(reporting::PreviewWindow::Print)->trigger();
+            print(preview);
+            print(preview);
         });
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join(u'\n')));
         QCOMPARE(previewPages, 2);

@@ -94,21 +94,21 @@ private slots:
         fb::Database db; // never opened: handing over the request asks the server nothing
         TfrmReport holder(db, RegionalSettings{});
         holder.setSelection(selection);
-        QCOMPARE(holder.CompanyInList, QStringLiteral("(24,23)"));
-        QCOMPARE(holder.GPInList, QStringLiteral("('GP','O''Neill')"));
-        QCOMPARE(holder.ConsultantInList, QStringLiteral(")"));
-        QCOMPARE(holder.CompanyNames, QStringLiteral("North Care South Mutual "));
-        QCOMPARE(holder.PeriodStart, QDateTime(QDate(2008, 3, 1), QTime(0, 0)));
-        QCOMPARE(holder.PeriodEnd, QDateTime(QDate(2008, 3, 31), QTime(0, 0)));
-        QVERIFY(!holder.GPIncludesNone);
-        QVERIFY(!holder.ConsultantIncludesNone);
+        QCOMPARE(holder.criteria().CompanyInList, QStringLiteral("(24,23)"));
+        QCOMPARE(holder.criteria().GPInList, QStringLiteral("('GP','O''Neill')"));
+        QCOMPARE(holder.criteria().ConsultantInList, QStringLiteral(")"));
+        QCOMPARE(holder.criteria().CompanyNames, QStringLiteral("North Care South Mutual "));
+        QCOMPARE(holder.criteria().PeriodStart, QDateTime(QDate(2008, 3, 1), QTime(0, 0)));
+        QCOMPARE(holder.criteria().PeriodEnd, QDateTime(QDate(2008, 3, 31), QTime(0, 0)));
+        QVERIFY(!holder.criteria().GPIncludesNone);
+        QVERIFY(!holder.criteria().ConsultantIncludesNone);
 
         Selection withNone = selection;
         withNone.consultantReferrals = {QString()};
         holder.setSelection(withNone);
-        QCOMPARE(holder.ConsultantInList, QStringLiteral(")"));
-        QVERIFY(holder.ConsultantIncludesNone);
-        QVERIFY(!holder.GPIncludesNone);
+        QCOMPARE(holder.criteria().ConsultantInList, QStringLiteral(")"));
+        QVERIFY(holder.criteria().ConsultantIncludesNone);
+        QVERIFY(!holder.criteria().GPIncludesNone);
     }
 };
 

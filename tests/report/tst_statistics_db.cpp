@@ -2,6 +2,7 @@
 // whose figures are worked out by hand in fixtures/TinyPractice.h.
 #include "FakeSeams.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "fixtures/TinyPractice.h"
 #include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
@@ -51,11 +52,13 @@ class StatisticsTest : public QObject {
 
     void select(TfrmReport& holder, const tiny::PeriodFigures& period)
     {
-        holder.CompanyInList = text(tiny::companyInList);
-        holder.GPInList = text(tiny::gpInList);
-        holder.ConsultantInList = text(tiny::consultantInList);
-        holder.PeriodStart = at(period.start);
-        holder.PeriodEnd = at(period.end);
+        TfrmReport::Criteria criteria;
+        criteria.CompanyInList = text(tiny::companyInList);
+        criteria.GPInList = text(tiny::gpInList);
+        criteria.ConsultantInList = text(tiny::consultantInList);
+        criteria.PeriodStart = at(period.start);
+        criteria.PeriodEnd = at(period.end);
+        holder.setCriteria(criteria);
     }
 
 private slots:
@@ -87,9 +90,9 @@ private slots:
         holder.QuickRep1BeforePrint(print);
         QVERIFY(print);
         QVERIFY(!fakes.cursor.hourglass); // the queries run under the default pointer
-        QVERIFY(compareSelection(*holder.IBQuery1, period.company));
-        QVERIFY(compareSelection(*holder.IBQuery2, period.gp));
-        QVERIFY(compareSelection(*holder.IBQuery3, period.consultant));
+        QVERIFY(compareSelection(holder.IBQuery1(), period.company));
+        QVERIFY(compareSelection(holder.IBQuery2(), period.gp));
+        QVERIFY(compareSelection(holder.IBQuery3(), period.consultant));
         QCOMPARE(holder.IBQuery4NUM().asInteger(), period.practice.num);
         QCOMPARE(holder.IBQuery4NUMINS().asInteger(), period.practice.numIns);
         QCOMPARE(qint64(std::llround(holder.IBQuery4VALUEALL().asFloat() * 100)),
@@ -123,15 +126,17 @@ private slots:
         test::FakeSeams fakes;
         TfrmReport holder(db_, RegionalSettings{});
         select(holder, tiny::quarter);
-        holder.CompanyInList = QLatin1Char('(') + numbers.join(QLatin1Char(',')) + QLatin1Char(',')
-                               + holder.CompanyInList.mid(1);
-        holder.GPInList = padded(holder.GPInList);
-        holder.ConsultantInList = padded(holder.ConsultantInList);
+        TfrmReport::Criteria criteria = holder.criteria();
+        criteria.CompanyInList = QLatin1Char('(') + numbers.join(QLatin1Char(',')) + QLatin1Char(',')
+                                 + criteria.CompanyInList.mid(1);
+        criteria.GPInList = padded(criteria.GPInList);
+        criteria.ConsultantInList = padded(criteria.ConsultantInList);
+        holder.setCriteria(criteria);
         bool print = true;
         holder.QuickRep1BeforePrint(print);
-        QVERIFY(compareSelection(*holder.IBQuery1, tiny::quarter.company));
-        QVERIFY(compareSelection(*holder.IBQuery2, tiny::quarter.gp));
-        QVERIFY(compareSelection(*holder.IBQuery3, tiny::quarter.consultant));
+        QVERIFY(compareSelection(holder.IBQuery1(), tiny::quarter.company));
+        QVERIFY(compareSelection(holder.IBQuery2(), tiny::quarter.gp));
+        QVERIFY(compareSelection(holder.IBQuery3(), tiny::quarter.consultant));
     }
 
     void periodTimeOfDayIsMidnight()
@@ -142,8 +147,8 @@ private slots:
         select(holder, tiny::quarter);
         bool print = true;
         holder.QuickRep1BeforePrint(print);
-        QCOMPARE(holder.IBQuery1->param(1).value().toDateTime(), at(tiny::quarter.end));
-        QCOMPARE(holder.IBQuery4->paramByName(QStringLiteral("DATE2")).value().toDateTime(), at(tiny::quarter.end));
+        QCOMPARE(holder.IBQuery1().param(1).value().toDateTime(), at(tiny::quarter.end));
+        QCOMPARE(holder.IBQuery4().paramByName(QStringLiteral("DATE2")).value().toDateTime(), at(tiny::quarter.end));
     }
 
     void secondRunRestartsTheSelectionTransactionsAndKeepsThePracticeOne()
@@ -153,8 +158,8 @@ private slots:
         select(holder, tiny::quarter);
         bool print = true;
         holder.QuickRep1BeforePrint(print);
-        QVERIFY(holder.querytrans->inTransaction());
-        QVERIFY(holder.IBTransaction3->inTransaction());
+        QVERIFY(holder.querytrans().inTransaction());
+        QVERIFY(holder.IBTransaction3().inTransaction());
 
         // Another user adds an insurance treatment of North Care's patient 1002; it goes again
         // however the test ends, as the other tests count without it.
@@ -165,7 +170,7 @@ private slots:
         holder.QuickRep1BeforePrint(print);
         // The second run reads in new transactions, which see the new row.
         QCOMPARE(holder.IBQuery1NUM().asInteger(), tiny::quarter.company.num + 1);
-        QVERIFY(holder.IBTransaction3->inTransaction());
+        QVERIFY(holder.IBTransaction3().inTransaction());
         QCOMPARE(holder.IBQuery4NUM().asInteger(), tiny::quarter.practice.num + 1);
     }
 
@@ -188,11 +193,13 @@ private slots:
         QFETCH(int, openQueries);
         test::FakeSeams fakes;
         TfrmReport holder(db_, RegionalSettings{});
-        holder.CompanyInList = companies;
-        holder.GPInList = gp;
-        holder.ConsultantInList = consultants;
-        holder.PeriodStart = at(tiny::quarter.start);
-        holder.PeriodEnd = at(tiny::quarter.end);
+        TfrmReport::Criteria criteria;
+        criteria.CompanyInList = companies;
+        criteria.GPInList = gp;
+        criteria.ConsultantInList = consultants;
+        criteria.PeriodStart = at(tiny::quarter.start);
+        criteria.PeriodEnd = at(tiny::quarter.end);
+        holder.setCriteria(criteria);
         bool print = true;
         try {
             holder.QuickRep1BeforePrint(print);
@@ -201,8 +208,8 @@ private slots:
             QCOMPARE(e.server().sqlCode, -104); // the server cannot parse the statement
             QCOMPARE(e.server().sqlState, QStringLiteral("42000"));
         }
-        const fb::Query* queries[] = {holder.IBQuery1.get(), holder.IBQuery2.get(), holder.IBQuery3.get(),
-                                      holder.IBQuery4.get()};
+        const fb::Query* queries[] = {&holder.IBQuery1(), &holder.IBQuery2(), &holder.IBQuery3(),
+                                      &holder.IBQuery4()};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(queries[i]->isOpen(), i < openQueries);
     }
@@ -252,8 +259,8 @@ private slots:
         holder.QuickRep1BeforePrint(print);
         const tiny::SelectionFigures expected{num, cents < 0 ? std::nullopt : std::optional<std::int64_t>(cents),
                                               accounts};
-        QVERIFY(compareSelection(*holder.IBQuery2, expected));
-        QVERIFY(compareSelection(*holder.IBQuery3, expected));
+        QVERIFY(compareSelection(holder.IBQuery2(), expected));
+        QVERIFY(compareSelection(holder.IBQuery3(), expected));
     }
 
     // A cancel at any moment of a run (before, between, during or after the four statements)
@@ -319,9 +326,18 @@ private slots:
             if (canceller.joinable())
                 canceller.join();
         });
+        // As the preview runs them: apart, the test's thread handling its events meanwhile.
+        std::exception_ptr failure;
+        bool finished = false;
+        runner.start(std::move(steps), nullptr, [&](std::exception_ptr ended) {
+            failure = ended;
+            finished = true;
+        });
+        QVERIFY(test::waitUntil([&] { return finished; }));
         QString cancelled = QStringLiteral("ran to the end");
         try {
-            runner.run(steps);
+            if (failure)
+                std::rethrow_exception(failure);
         } catch (const RunCancelled&) {
             cancelled = QStringLiteral("cancelled");
         } catch (const Error& e) {
@@ -349,8 +365,8 @@ private slots:
         select(holder, tiny::quarter);
         bool print = true;
         holder.QuickRep1BeforePrint(print);
-        QVERIFY(compareSelection(*holder.IBQuery1, tiny::quarter.company));
-        QVERIFY(compareSelection(*holder.IBQuery3, tiny::quarter.consultant));
+        QVERIFY(compareSelection(holder.IBQuery1(), tiny::quarter.company));
+        QVERIFY(compareSelection(holder.IBQuery3(), tiny::quarter.consultant));
         QCOMPARE(holder.IBQuery4NUM().asInteger(), tiny::quarter.practice.num);
     }
 
@@ -367,7 +383,7 @@ private slots:
         } catch (const Error& e) {
             QCOMPARE(e.message(), QStringLiteral("Cannot perform operation -- DB is not open"));
         }
-        QVERIFY(!holder.IBQuery1->isOpen());
+        QVERIFY(!holder.IBQuery1().isOpen());
     }
 
     void cleanupTestCase() { db_.close(); }

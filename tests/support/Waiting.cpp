@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -41,6 +42,14 @@ void whenReady(QObject* context, std::function<bool()> ready, std::function<void
         }
     });
     poll->start();
+}
+
+bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline)
+{
+    if (QTest::qWaitFor(ready, int(deadline.count())))
+        return true;
+    qWarning("A test waited %lld ms in vain", qlonglong(deadline.count()));
+    return false;
 }
 
 } // namespace quorvel::test

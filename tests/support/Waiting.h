@@ -26,6 +26,11 @@ void whenReady(QObject* context, std::function<bool()> ready, std::function<void
                std::function<void()> expired = closeActiveModal,
                std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
+// Waits here, handling events, until `ready` holds or the deadline has passed; false then
+// (with a warning naming how long it waited). For what the program does apart from the test's
+// own calls: a report's run, a preview that opens and closes.
+bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
 // Runs `drive` on the modal dialog of type Dialog once it is the active modal window; then,
 // whatever `drive` did or failed, presses the dialog's close box if it is still open, so that
 // its exec() returns.

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QTest>
 #include <QWidget>
@@ -82,26 +83,46 @@ reporting::PreviewWindow* shownPreview()
     return nullptr;
 }
 
-void whenPreviewed(QObject* context, std::function<void(reporting::PreviewWindow&)> use)
+namespace {
+
+reporting::PreviewWindow* anyPreview()
 {
-    auto closeAll = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<reporting::PreviewWindow*>(w))
+            return preview;
+    return nullptr;
+}
+
+// The preview shows a page once it is finished; the store grows while the report is laid out.
+bool complete(reporting::PreviewWindow* preview)
+{
+    return preview && preview->isVisible() && preview->store().complete && preview->previewWidget()->pageCount() > 0
+           && preview->store().pageCount() == preview->previewWidget()->pageCount();
+}
+
+} // namespace
+
+bool previewed(const std::function<void(reporting::PreviewWindow&)>& use)
+{
+    // A preview that shows up opens at once; its pages follow the run, or it closes with it.
+    const bool shown = waitUntil([] { return complete(shownPreview()) || (!anyPreview() && !QApplication::activeModalWidget()); });
+    QPointer<reporting::PreviewWindow> preview = shownPreview();
+    if (!shown || !complete(preview)) {
         closeActiveModal();
-        if (reporting::PreviewWindow* preview = shownPreview())
-            preview->close();
-    };
-    whenReady(
-        context,
-        [] {
-            // The store grows while the report is generated; the preview shows a page once it is finished.
-            reporting::PreviewWindow* preview = shownPreview();
-            return preview && preview->store().complete && preview->previewWidget()->pageCount() > 0 &&
-                   preview->store().pageCount() == preview->previewWidget()->pageCount();
-        },
-        [use = std::move(use), closeAll] {
-            const auto close = qScopeGuard(closeAll);
-            use(*shownPreview());
-        },
-        closeAll);
+        waitUntil([] { return !anyPreview(); });
+        return false;
+    }
+    {
+        const auto close = qScopeGuard([preview] {
+            closeActiveModal();
+            if (preview)
+                preview->close();
+        });
+        if (use)
+            use(*preview);
+    }
+    waitUntil([preview] { return !preview; });
+    return true;
 }
 
 QMap<QString, QString> printedTexts(const reporting::Page& page)

@@ -75,10 +75,12 @@ int recordOf(const TickGrid* grid, const QString& column, const QVariant& value)
 // The preview window on the screen, or null.
 reporting::PreviewWindow* shownPreview();
 
-// Runs `use` from the preview's wait once the preview shows all its pages; then, whatever
-// `use` did or failed, closes a dialog left open and the preview, so the wait returns. When
-// no preview comes within the deadline, what is open is closed and `use` never runs.
-void whenPreviewed(QObject* context, std::function<void(reporting::PreviewWindow&)> use);
+// After Report (which returns at once): waits for the preview to show all its pages and runs
+// `use` on it; then, whatever `use` did or failed, closes a dialog left open and the preview
+// and waits until the preview window is gone (with it the report's holder). False, with
+// nothing run, when no preview came within the deadline (a failed or cancelled run): then
+// waits until no report's progress or preview window is left.
+bool previewed(const std::function<void(reporting::PreviewWindow&)>& use = {});
 
 // The texts printed on a page by element name ("QRLabel12"); the lines of one element joined
 // by a space.

@@ -19,7 +19,9 @@
 #include "platform/core/Error.h"
 #include "platform/reporting/PreviewWindow.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -114,7 +116,7 @@ void takeWizard(const QString& database, const QString& folder)
     w.nextClick();
     save(w, folder, "wizard-page4.png");
 
-    // The preview waits in its own loop: take its picture from there, once the page is finished.
+    // The preview's picture, once its page is finished.
     bool taken = false;
     std::function<void()> look = [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -131,7 +133,10 @@ void takeWizard(const QString& database, const QString& folder)
         QTimer::singleShot(100, look);
     };
     QTimer::singleShot(0, look);
-    part<QPushButton>(w, "cxButton1").click();
+    part<QPushButton>(w, "cxButton1").click(); // returns at once: the preview follows the statements
+    const QDeadlineTimer limit(std::chrono::minutes(2));
+    while (!taken && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     if (!taken)
         throw Error(QStringLiteral("The report's preview did not show"));
     w.close();

@@ -194,7 +194,7 @@ public:
     {
         store_.info = report_.document;
         bool printReport = true;
-        if (report_.beforePrint)
+        if (report_.beforePrint && !hooks_.beforePrintDone)
             report_.beforePrint(printReport);
         if (!printReport)
             return;

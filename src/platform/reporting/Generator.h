@@ -18,6 +18,9 @@ struct GenerationHooks {
     std::function<bool()> cancelled;           // looked at before the title band and each detail row
     std::function<void()> processEvents;       // called before the title band and each detail row
     std::function<void(int page)> pageFinished; // a page is complete in the store
+    // The before-print step has run already (started apart, see Report::startBeforePrint):
+    // the generation begins with the bands.
+    bool beforePrintDone = false;
 };
 
 // Lays the report out into the store as a display list. Text is measured with the font

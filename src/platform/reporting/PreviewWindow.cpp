@@ -7,7 +7,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,7 +16,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProgressDialog>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
@@ -124,7 +123,63 @@ void PreviewWindow::addAppendixToggle(QToolBar& bar)
     bar.addAction(appendix_);
 }
 
-PreviewWindow::~PreviewWindow() = default;
+// The report's holder goes first, while the window's own widgets (a progress window of its
+// work among them) are still there for it to put away.
+PreviewWindow::~PreviewWindow()
+{
+    report_ = nullptr;
+    owner_.reset();
+}
+
+void PreviewWindow::generate(QWidget* asking)
+{
+    if (!report_ || generating_)
+        return;
+    generating_ = true;
+    if (!report_->startBeforePrint) {
+        previewStepDone(nullptr, /*beforePrintDone=*/false);
+        return;
+    }
+    report_->startBeforePrint(asking, [self = QPointer<PreviewWindow>(this)](std::exception_ptr failure) {
+        if (self)
+            self->previewStepDone(std::move(failure), /*beforePrintDone=*/true);
+    });
+}
+
+void PreviewWindow::previewStepDone(std::exception_ptr failure, bool beforePrintDone)
+{
+    if (!report_ || closed_) { // closed meanwhile: what the step brought is of no use now
+        generating_ = false;
+        return;
+    }
+    if (!failure) {
+        GenerationHooks hooks;
+        hooks.beforePrintDone = beforePrintDone;
+        hooks.cancelled = [this] { return closed_; };
+        hooks.pageFinished = [this](int) { pagesChanged(); };
+        try {
+            reporting::generate(*report_, store_, paperMetrics(), hooks);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    generating_ = false;
+    if (!failure)
+        return;
+    detachReport();
+    if (!closed_)
+        close();
+    reportFailure(failure);
+}
+
+void PreviewWindow::closeNow()
+{
+    if (report_ && (generating_ || printing_) && report_->stopBeforePrint)
+        report_->stopBeforePrint();
+    detachReport();
+    owner_.reset();
+    close();
+}
 
 void PreviewWindow::pagesChanged()
 {
@@ -184,11 +239,17 @@ void PreviewWindow::showEvent(QShowEvent* event)
     preview_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+// Closing stops the work in flight: a before-print step still running is asked to stop, and
+// whatever it brings afterwards is dropped.
 void PreviewWindow::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        emit closed();
+    if (!event->isAccepted() || closed_)
+        return;
+    closed_ = true;
+    if (report_ && (generating_ || printing_) && report_->stopBeforePrint)
+        report_->stopBeforePrint();
+    emit closed();
 }
 
 // The preview widget asks for its pages whenever it likes (showing, updating, turning the
@@ -233,57 +294,75 @@ QPrinter* PreviewWindow::printPrinter()
 
 void PreviewWindow::print()
 {
-    if (!report_ || printing_)
+    if (!report_ || printing_ || generating_)
         return;
     QPrinter* printer = printPrinter();
     if (!printer)
         return; // no printer installed: nothing to do and nothing to say
     printing_ = true;
-    auto done = qScopeGuard([this] { printing_ = false; });
+    auto* progress = new QProgressDialog(tr("Printing the report..."), tr("Cancel"), 0, 0, this);
+    printProgress_ = progress;
+    progress->setWindowTitle(tr("Printing"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->show();
+    // Cancel also stops a before-print step that is still waiting for its data.
+    connect(progress, &QProgressDialog::canceled, this, [this] {
+        if (report_ && report_->stopBeforePrint)
+            report_->stopBeforePrint();
+    });
+    if (!report_->startBeforePrint) {
+        printStepDone(*printer, nullptr, /*beforePrintDone=*/false);
+        return;
+    }
+    report_->startBeforePrint(this, [self = QPointer<PreviewWindow>(this), printer](std::exception_ptr failure) {
+        if (self)
+            self->printStepDone(*printer, std::move(failure), /*beforePrintDone=*/true);
+    });
+}
 
-    // The print is generated anew, measured on the printer, into a store of its own: the
-    // preview goes on showing the pages it had.
-    PageStore printed;
-    std::exception_ptr failure;
-    bool cancelled = false;
-    {
-        QProgressDialog progress(tr("Printing the report..."), tr("Cancel"), 0, 0, this);
-        progress.setWindowTitle(tr("Printing"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(0);
-        progress.show();
-        // Cancel also stops a before-print step that is still waiting for its data.
-        connect(&progress, &QProgressDialog::canceled, &progress, [this] {
-            if (report_ && report_->stopBeforePrint)
-                report_->stopBeforePrint();
-        });
+// The print is generated anew, measured on the printer, into a store of its own: the preview
+// goes on showing the pages it had.
+void PreviewWindow::printStepDone(QPrinter& printer, std::exception_ptr failure, bool beforePrintDone)
+{
+    auto cancelled = [this] { return !report_ || closed_ || !printProgress_ || printProgress_->wasCanceled(); };
+    if (!failure && !cancelled()) {
+        PageStore printed;
         GenerationHooks hooks;
-        hooks.processEvents = [] { QCoreApplication::processEvents(); };
-        hooks.cancelled = [&] { return progress.wasCanceled() || !isVisible(); };
+        hooks.beforePrintDone = beforePrintDone;
+        hooks.cancelled = cancelled;
         try {
-            generate(*report_, printed, *printer, hooks);
+            reporting::generate(*report_, printed, printer, hooks);
         } catch (...) {
             failure = std::current_exception(); // what was drawn until then still goes out
         }
-        cancelled = progress.wasCanceled() || !isVisible();
-        if (!cancelled) {
+        if (!cancelled()) {
             try {
-                printTo(*printer, printed);
+                printTo(printer, printed);
             } catch (...) {
                 if (!failure)
                     failure = std::current_exception();
             }
         }
     }
-    // A cancelled print ends quietly, whatever the step it stopped threw.
-    if (failure && !cancelled)
+    const bool quiet = cancelled(); // a cancelled print ends quietly, whatever the step it stopped threw
+    delete printProgress_.data();
+    printing_ = false;
+    if (failure && !quiet)
         reportFailure(failure);
 }
 
+// The owner hears of it once the present event is handled: no box of its opens on top of a
+// step of this window's still in progress.
 void PreviewWindow::reportFailure(std::exception_ptr failure) noexcept
 {
-    if (reportError_)
-        reportError_(std::move(failure));
+    if (!reportError_)
+        return;
+    // Posted, so it comes before the window's own deletion if that follows.
+    QMetaObject::invokeMethod(
+        qApp, [report = reportError_, failure = std::move(failure)] { report(failure); }, Qt::QueuedConnection);
 }
 
 void PreviewWindow::printTo(QPrinter& printer, const PageStore& pages)

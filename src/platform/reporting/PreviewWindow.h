@@ -5,18 +5,24 @@
 #include "platform/reporting/Report.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QPrinter>
+
+#include <memory>
 
 class QAction;
 class QLabel;
 class QPrintPreviewWidget;
+class QProgressDialog;
 class QToolBar;
 
 namespace quorvel::reporting {
 
 // The window that shows a report's pages. It shows what is in its page store and never
 // lays the report out again for the screen; only printing generates anew, for the printer.
-// It is not modal: the rest of the application stays usable while it is open.
+// It is not modal: the rest of the application stays usable while it is open. Nothing in it
+// waits: a before-print step that runs apart is started, and the window goes on when it is
+// done.
 class PreviewWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,6 +47,17 @@ public:
     ~PreviewWindow() override;
 
     PageStore& store() { return store_; }
+    // What holds the report: freed when the window goes, or at once by closeNow().
+    void keep(std::shared_ptr<void> owner) { owner_ = std::move(owner); }
+    // Generates the report into the window: the before-print step (apart, with its progress
+    // window modal to `asking`, when the report runs it so), then the bands. A failure closes
+    // the window and goes to reportError; the window's close stops the generation.
+    void generate(QWidget* asking = nullptr);
+    bool generating() const { return generating_; }
+    bool printing() const { return printing_; }
+    // Closes the window and frees what holds the report now, stopping its work, rather than
+    // when the window goes (the connection the report reads is about to close).
+    void closeNow();
     // The store has more or other pages: show them.
     void pagesChanged();
     // From now on the window does not touch the report again; it can still show, page,
@@ -73,6 +90,8 @@ protected:
 private:
     void buildToolBar();
     void addAppendixToggle(QToolBar& bar);
+    void previewStepDone(std::exception_ptr failure, bool beforePrintDone);
+    void printStepDone(QPrinter& printer, std::exception_ptr failure, bool beforePrintDone);
     void paintPreview(QPrinter* printer);
     void goToPage(int page);
     void updateStatus();
@@ -84,6 +103,10 @@ private:
 
     Report* report_;
     ErrorReporter reportError_;
+    std::shared_ptr<void> owner_;
+    bool generating_ = false;
+    bool closed_ = false;
+    QPointer<QProgressDialog> printProgress_;
     PageStore store_;
     QPrinter previewPrinter_{QPrinter::HighResolution};
     QPrinter ownPrinter_{QPrinter::HighResolution};

@@ -9,10 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
 class QPaintDevice;
+class QWidget;
 
 namespace quorvel::reporting {
 
@@ -91,8 +93,15 @@ public:
     // Called at the start of every generation, before any band prints and before the
     // dataset is read. Clearing the flag generates nothing.
     std::function<void(bool& printReport)> beforePrint;
-    // Asks a before-print step that is still running to stop (printing's Cancel); the step
-    // then ends with an exception of its own. Empty when the step cannot be stopped.
+    // The same step as work that runs apart from the user-interface thread (statements that
+    // may take the server a while): starts it and returns at once; `done` follows later on
+    // the user-interface thread with the step's failure, or null once it has run. `window` is
+    // the window a progress window of the step's may be modal to. When set, the preview and
+    // printing use it and go on with the bands in `done`; beforePrint stays what a generation
+    // in one go (a PDF made without a window) calls.
+    std::function<void(QWidget* window, std::function<void(std::exception_ptr failure)> done)> startBeforePrint;
+    // Asks a before-print step that is still running to stop (Cancel, or its window closed);
+    // the step then ends with an exception of its own. Empty when the step cannot be stopped.
     std::function<void()> stopBeforePrint;
     QList<Band> bands; // any order: the type decides where a band prints
     std::optional<Appendix> appendix;

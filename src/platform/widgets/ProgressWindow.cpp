@@ -12,7 +12,9 @@ ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : QDialog(
 {
     setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(title);
-    setWindowModality(Qt::ApplicationModal);
+    // Modal to the window it is given (with none, to every window): that window takes no input
+    // while the work runs, the rest of the application goes on.
+    setWindowModality(Qt::WindowModal);
     step_ = new QLabel(this);
     step_->setObjectName(QStringLiteral("progressStep"));
     elapsed_ = new QLabel(this);

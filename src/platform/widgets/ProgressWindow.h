@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace quorvel {
 
-// A small modal window for work that runs elsewhere while the user waits: it names the step
+// A small window-modal window for work that runs elsewhere while the user waits: it names the step
 // in progress, the time so far, and offers Cancel. Cancel, Esc and the window's own close
 // only ask for the cancel; whoever runs the work decides when the window goes.
 class ProgressWindow : public QDialog {

@@ -1,5 +1,5 @@
-// The preview run: the window it opens and waits for, printing anew from it, and what
-// happens when a step of a generation fails or the window closes while one runs.
+// The preview run: the window it opens (the call returns at once), printing anew from it,
+// and what happens when a step of a generation fails or the window closes while one runs.
 #include "CountedRows.h"
 #include "TestSupport.h"
 #include "Waiting.h"
@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using namespace quorvel;
 using namespace quorvel::reporting;
@@ -147,6 +148,14 @@ void whenShown(QObject* context, const QString& title, std::function<void(Previe
         });
 }
 
+// Opens the preview and waits until its window is gone (the checks close it).
+void previewUntilClosed(Report& report, const ErrorReporter& reportError, std::shared_ptr<void> owner = {})
+{
+    const QPointer<PreviewWindow> window = preview(report, reportError, std::move(owner));
+    QVERIFY(window);
+    QVERIFY(test::waitUntil([&] { return !window; }));
+}
+
 } // namespace
 
 class PreviewTest : public QObject {
@@ -195,7 +204,7 @@ private slots:
                 w.close();
             closedByCommand = !w.isVisible();
         });
-        preview(f.report, f.reportError);
+        previewUntilClosed(f.report, f.reportError);
 
         QCOMPARE(title, QStringLiteral("Report Preview : "));
         QVERIFY(maximised);
@@ -218,7 +227,7 @@ private slots:
         bool active = false, focusInside = false, closedByEscape = false;
         QStringList missingIcons, hiddenButtons, tooltips;
         whenShown(&context, QString(), [&](PreviewWindow& w) {
-            active = QApplication::activeWindow() == &w;
+            active = QTest::qWaitForWindowActive(&w); // the window system activates it as it shows
             focusInside = QApplication::focusWidget() && w.isAncestorOf(QApplication::focusWidget());
             w.showNormal();
             w.resize(800, 600);
@@ -239,7 +248,7 @@ private slots:
             QTest::keyClick(focus, Qt::Key_Escape);
             closedByEscape = !w.isVisible();
         });
-        preview(f.report, f.reportError);
+        previewUntilClosed(f.report, f.reportError);
 
         QVERIFY(active);
         QVERIFY(focusInside);
@@ -290,7 +299,7 @@ private slots:
                 pagesAfterTurning = w.previewWidget()->pageCount();
             },
             3);
-        preview(f.report, f.reportError);
+        previewUntilClosed(f.report, f.reportError);
 
         QCOMPARE(statuses, (QStringList{"Page 1 of 3", "Page 3 of 3", "Page 2 of 3", "Page 1 of 3",
                                         "Page 2 of 3", "Page 3 of 3", "Page 3 of 3"}));
@@ -352,7 +361,7 @@ private slots:
             shownAfter = w.store().pages.value(0).plainText();
             statusAfter = w.statusText();
         });
-        preview(f.report, f.reportError);
+        previewUntilClosed(f.report, f.reportError);
 
         QCOMPARE(f.beforePrints, 2);
         QCOMPARE(f.figurePrints, 2);
@@ -366,6 +375,8 @@ private slots:
             QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" is missing from:\n") + text));
         for (const QString& line : notPrinted)
             QVERIFY2(!text.contains(line), qPrintable(line + QStringLiteral(" was printed:\n") + text));
+        // A failure reaches the owner once the event that printed is over.
+        QVERIFY(test::waitUntil([&] { return f.errors.size() >= errors.size(); }));
         QCOMPARE(f.errors, errors);
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {pdf});
@@ -421,7 +432,7 @@ private slots:
                 off = numbers(w.store());
             },
             3);
-        preview(f.report, f.reportError);
+        previewUntilClosed(f.report, f.reportError);
         QCOMPARE(reportPages, 3);
         const QStringList three{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"};
         QCOMPARE(before, three);
@@ -457,7 +468,7 @@ private slots:
                 w.setPrinterForTesting(nullptr);
             },
             3);
-        preview(f.report, f.reportError);
+        previewUntilClosed(f.report, f.reportError);
 
         QCOMPARE(dialogPrinter, &printer);
         QCOMPARE(f.beforePrints, 2);
@@ -493,7 +504,7 @@ private slots:
             QCoreApplication::processEvents();
             windowsWhilePrinting = test::openTopLevelWindows();
         });
-        preview(f.report, f.reportError);
+        previewUntilClosed(f.report, f.reportError);
 
         QCOMPARE(f.beforePrints, 1);
         QVERIFY(!dialogShown);
@@ -518,26 +529,22 @@ private slots:
         Fixture f;
         f.failBeforePrint = failBeforePrint;
         f.failFigure = !failBeforePrint;
-        QObject context;
-        whenShown(&context, QString(), [](PreviewWindow&) {}); // would end a preview that waited
-        QString thrown;
-        try {
-            preview(f.report, f.reportError);
-        } catch (const Error& e) {
-            thrown = e.message();
-        }
-        QCOMPARE(thrown, message);
+        auto owner = std::make_shared<int>(0);
+        const std::weak_ptr<int> held = owner;
+        previewUntilClosed(f.report, f.reportError, std::move(owner)); // closed by the failure
+        QVERIFY(test::waitUntil([&] { return !f.errors.isEmpty(); }));
+        QCOMPARE(f.errors, QStringList{message});
         QCOMPARE(f.figurePrints, figurePrints);
         QCOMPARE(f.rowPrints, 0);
-        QVERIFY2(previewWindows().isEmpty(), "the window outlived the failed preview");
+        QVERIFY2(held.expired(), "the report's holder outlived the failed preview");
     }
 
     void closingStopsTheGeneration_data()
     {
-        QTest::addColumn<bool>("afterFirstRow"); // otherwise right after the before-print step
+        QTest::addColumn<bool>("afterFirstRow"); // otherwise while the before-print step runs apart
         QTest::addColumn<int>("figurePrints");
         QTest::addColumn<int>("rowPrints");
-        QTest::newRow("closed before the title band") << false << 0 << 0;
+        QTest::newRow("closed while the before-print step runs") << false << 0 << 0;
         QTest::newRow("closed after the first of five rows") << true << 1 << 1;
     }
 
@@ -548,58 +555,85 @@ private slots:
         QFETCH(int, rowPrints);
         Fixture f(QString(), 5);
         QObject context;
-        // The close arrives with the next handling of messages, as the user's would.
-        auto closeSoon = [&] { QTimer::singleShot(0, &context, &closePreviewWindows); };
-        if (afterFirstRow)
-            f.afterRow = closeSoon;
-        else
-            f.afterBeforePrint = closeSoon;
-        preview(f.report, f.reportError); // returns without anyone closing the window again
+        bool stopAsked = false;
+        if (afterFirstRow) {
+            f.afterRow = [&] { closePreviewWindows(); }; // as a print step's own window might
+        } else {
+            // A step that runs apart and ends only when asked to stop; the window closes as
+            // the user's close would, with the next handling of events.
+            f.report.startBeforePrint = [&](QWidget*, std::function<void(std::exception_ptr)> done) {
+                ++f.beforePrints;
+                f.report.stopBeforePrint = [&, done] {
+                    stopAsked = true;
+                    QTimer::singleShot(0, &context, [done] {
+                        done(std::make_exception_ptr(Error(QStringLiteral("The statement was stopped"))));
+                    });
+                };
+                QTimer::singleShot(0, &context, &closePreviewWindows);
+            };
+        }
+        previewUntilClosed(f.report, f.reportError);
 
+        QCOMPARE(f.beforePrints, 1);
+        QCOMPARE(stopAsked, !afterFirstRow);
         QCOMPARE(f.figurePrints, figurePrints);
         QCOMPARE(f.rowPrints, rowPrints);
-        QVERIFY(previewWindows().isEmpty());
+        QVERIFY(test::waitUntil([] { return previewWindows().isEmpty(); }));
+        QCOMPARE(f.errors, QStringList{}); // closed by the user: nothing to report
     }
 
-    void secondPreviewInsideTheFirst()
+    // Two previews share nothing: the second opens while the first is open, and closing the
+    // first frees the first's report at once, whatever the second does.
+    void previewsAreIndependent()
     {
         Fixture first(QStringLiteral("First"));
         Fixture second(QStringLiteral("Second"));
-        QObject context;
-        QStringList events;
-        whenShown(&context, QStringLiteral("First"), [&](PreviewWindow& w) {
-            whenShown(&context, QStringLiteral("Second"), [&](PreviewWindow&) {
-                events << (w.isVisible() ? QStringLiteral("first open") : QStringLiteral("first gone"));
-                w.close(); // the first window closes while the second still waits
-            });
-            preview(second.report, second.reportError);
-            events << QStringLiteral("second returned");
-        });
-        preview(first.report, first.reportError);
-        events << QStringLiteral("first returned");
-
-        QCOMPARE(events, (QStringList{"first open", "second returned", "first returned"}));
+        auto firstOwner = std::make_shared<int>(1);
+        auto secondOwner = std::make_shared<int>(2);
+        const std::weak_ptr<int> firstHeld = firstOwner, secondHeld = secondOwner;
+        const QPointer<PreviewWindow> firstWindow = preview(first.report, first.reportError, std::move(firstOwner));
+        const QPointer<PreviewWindow> secondWindow = preview(second.report, second.reportError, std::move(secondOwner));
+        QVERIFY(firstWindow && firstWindow->isVisible() && secondWindow && secondWindow->isVisible());
+        QVERIFY(!firstHeld.expired() && !secondHeld.expired());
+        firstWindow->close();
+        QVERIFY(test::waitUntil([&] { return !firstWindow; }));
+        QVERIFY(firstHeld.expired());
+        QVERIFY(secondWindow && secondWindow->isVisible() && !secondHeld.expired());
+        QCOMPARE(secondWindow->store().pages.value(0).plainText(),
+                 QStringLiteral("Quorvel Statistics\nFigure 1\nRow 1\nEnd of report"));
+        secondWindow->close();
+        QVERIFY(test::waitUntil([&] { return !secondWindow; }));
+        QVERIFY(secondHeld.expired());
         QCOMPARE(first.beforePrints, 1);
         QCOMPARE(second.beforePrints, 1);
     }
 
-    // Last, as it ends the application's loop. Quitting reaches the preview's wait through
-    // the application's own loop, so the preview runs inside it here.
-    void endingApplicationEndsThePreview()
+    // The preview returns at once; the window keeps what holds the report until it goes, and
+    // closeNow() lets go of it at once (the connection it reads is about to close).
+    void theWindowOwnsTheReportsHolder_data()
     {
+        QTest::addColumn<bool>("now");
+        QTest::newRow("closed: freed as the window goes") << false;
+        QTest::newRow("closed now: freed before the call returns") << true;
+    }
+
+    void theWindowOwnsTheReportsHolder()
+    {
+        QFETCH(bool, now);
         Fixture f;
-        QObject context;
-        bool returned = false;
-        QTimer::singleShot(0, &context, [&] {
-            preview(f.report, f.reportError);
-            returned = true;
-        });
-        whenShown(
-            &context, QString(), [](PreviewWindow&) { QCoreApplication::quit(); }, 1,
-            /*closeAfterwards=*/false);
-        QCoreApplication::exec();
-        QVERIFY(returned);
-        QVERIFY(previewWindows().isEmpty());
+        auto owner = std::make_shared<int>(0);
+        const std::weak_ptr<int> held = owner;
+        const QPointer<PreviewWindow> window = preview(f.report, f.reportError, std::move(owner));
+        QVERIFY(window && window->isVisible());
+        QVERIFY(!held.expired());
+        if (now) {
+            window->closeNow();
+            QVERIFY(held.expired());
+        } else {
+            window->close();
+        }
+        QVERIFY(test::waitUntil([&] { return !window; }));
+        QVERIFY(held.expired());
     }
 };
 
