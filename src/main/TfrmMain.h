@@ -48,11 +48,8 @@ public:
     // and parameters and connects; a refusal is shown in an information box.
     void Connect(const QString& server, const QString& database, const QString& user, const QString& password);
     void cxButton1Click();
-    // "Log in..." in the status bar: lets go of a connection the server has ended, then logs
-    // in as at start; the lists load as after the first login.
-    void LoginAgainClick();
-    // The last selection, remembered per database in the user's own settings file.
-    void LastSelectionClick();
+    // Remembers the ticks and the period as the last selection of this database, in the
+    // user's own settings file (what Report does before its statements).
     void rememberSelection();
     // The connection check the idle timer runs: on a connection the server has ended, the
     // window lets go of it and says so, offering "Log in...". Nothing happens while a report's
@@ -70,6 +67,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // "Log in..." in the status bar: lets go of a connection the server has ended, then logs
+    // in as at start; the lists load as after the first login.
+    void LoginAgainClick();
+    // "Last selection" on page 1: ticks again what was remembered, and sets its period.
+    void LastSelectionClick();
     void FormCreate();
     void FormActivate();
     void FormClose();
