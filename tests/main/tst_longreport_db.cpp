@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 using namespace quorvel;
 using test::recordOf;
 namespace tiny = fixtures::tiny;
@@ -194,9 +196,17 @@ private slots:
 
     // While the server runs a statement, the event loop turns (a timer started then fires before
     // the run ends), the progress window is modal to the wizard and a second Report is refused;
-    // closing the wizard (as a signal does) stops the run at once and the wizard closes.
+    // a termination signal closes the wizard, which stops the run at once.
+    void theWizardStaysAliveAndClosingItStopsTheRun_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
     void theWizardStaysAliveAndClosingItStopsTheRun()
     {
+        QFETCH(int, signalNumber);
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
         prepare(w);
@@ -228,8 +238,8 @@ private slots:
         QCOMPARE(previews, 1);
         QVERIFY(StatementRunner::busy());
 
-        w.close(); // what SIGINT and SIGTERM do
-        QVERIFY(!w.isVisible());
+        QVERIFY(::raise(signalNumber) == 0);
+        QVERIFY(test::waitUntil([&] { return !w.isVisible(); }));
         QVERIFY(!StatementRunner::busy()); // stopped before the connection closed
         QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 0, slowStatementDeadline);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
