@@ -74,6 +74,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 TfrmMain::~TfrmMain()
 {
     settlePing(); // its thread uses the connection
+    closeReports(); // so do the previews' reports, and a window may go without being closed
     // The close step releases the lists; a window destroyed without being closed
     // (a test, an ending application) must not leak them.
     delete CompanyNumbers;

@@ -246,6 +246,36 @@ private slots:
         QVERIFY(test::waitUntil([] { return test::openTopLevelWindows().isEmpty(); }));
     }
 
+    // A wizard that goes without being closed (an ending application) takes its previews and
+    // their reports with it before its connection goes, also while a run is in flight.
+    void aWizardGoingTakesItsPreviews_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("a preview with its page") << false;
+        QTest::newRow("a preview whose statements still run") << true;
+    }
+
+    void aWizardGoingTakesItsPreviews()
+    {
+        QFETCH(bool, running);
+        test::FakeSeams fakes(QDate(2024, 6, 1));
+        {
+            TfrmMain w;
+            prepare(w);
+            setSlow(running);
+            QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+            QVERIFY(test::waitUntil([&] {
+                return running ? progressWindow() != nullptr
+                               : test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0;
+            }));
+            QCOMPARE(StatementRunner::busy(), running);
+        }
+        QVERIFY(!StatementRunner::busy());
+        QVERIFY(test::waitUntil([] { return test::openTopLevelWindows().isEmpty(); }));
+        QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 0, slowStatementDeadline);
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+    }
+
     // Printing from the preview: Cancel in the print's progress window stops the statements,
     // nothing is printed, no error box, and the preview stays open with its pages.
     void cancellingAPrint()
