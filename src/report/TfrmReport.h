@@ -35,7 +35,8 @@ struct StatisticsRow;
 
 // The report holder: one per report. It carries the selection, the four statistics
 // queries with their transactions, the report definition and its print steps. It is
-// never shown itself; only the report's preview window is.
+// never shown itself; only the report's preview window is, which owns it from the moment
+// it opens. Nothing of it is reached but through its functions.
 class TfrmReport {
 public:
     TfrmReport(fb::Database& db, RegionalSettings regional);
@@ -144,7 +145,9 @@ private:
     const fb::Database& db_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
     QPointer<reporting::PreviewWindow> window_; // the preview window that owns the holder
-    std::unique_ptr<StatementRunner> runner_; // runs the before-print step's statements
+    // Runs the before-print step's statements. Last, so it goes first: a run still in flight
+    // stops before the queries it reads go.
+    std::unique_ptr<StatementRunner> runner_;
 };
 
 } // namespace quorvel
