@@ -5,6 +5,7 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/Report.h"
+#include "report/CompanyFigures.h"
 #include "report/NarrativeTexts.h"
 #include "report/Selection.h"
 #include "report/StatementRunner.h"
@@ -49,6 +50,7 @@ TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(
 
     defineReport();
     runner_ = std::make_unique<StatementRunner>(db);
+    companyFigures_ = std::make_unique<CompanyFigures>(db);
     QuickRep1->stopBeforePrint = [this] { runner_->cancel(); };
 }
 
@@ -98,7 +100,7 @@ void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
         query.param(1).setDateTime(PeriodEnd);
         query.open();
     };
-    runner_->run({
+    std::vector<StatementRunner::Step> steps{
         {QStringLiteral("Counting the selected companies' treatments"),
          [this] {
              IBQuery1->close();
@@ -116,7 +118,11 @@ void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)
              IBQuery4->paramByName(QStringLiteral("Date2")).setDateTime(PeriodEnd);
              IBQuery4->open();
          }},
-    });
+    };
+    companyFigures_->reset();
+    if (companiesWanted())
+        steps.push_back({QStringLiteral("Counting each company's treatments"), [this] { runCompanies(); }});
+    runner_->run(steps);
 }
 
 void TfrmReport::IBQuery1BeforeOpen(fb::Query&)

@@ -276,7 +276,7 @@ private slots:
         tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
         QString firstPage;
         QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
-            QAction* toggle = preview.appendixAction();
+            QAction* toggle = preview.appendixAction(QStringLiteral("Selection page"));
             QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
             QCOMPARE(toggle->text(), QStringLiteral("Selection page"));
             QCOMPARE(preview.store().pageCount(), 1);
@@ -291,10 +291,10 @@ private slots:
         }));
         QVERIFY(SelectionMemory().selectionPage());
         QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
-            QVERIFY(preview.appendixAction()->isChecked());
+            QVERIFY(preview.appendixAction(QStringLiteral("Selection page"))->isChecked());
             QCOMPARE(preview.store().pageCount(), 2); // remembered: on from the start
             QCOMPARE(preview.store().pages[0].plainText(), firstPage);
-            preview.appendixAction()->trigger();
+            preview.appendixAction(QStringLiteral("Selection page"))->trigger();
             QCOMPARE(preview.store().pageCount(), 1);
             QCOMPARE(preview.previewWidget()->pageCount(), 1);
         }));
