@@ -301,6 +301,42 @@ private slots:
         QVERIFY(!SelectionMemory().selectionPage());
     }
 
+    // The preview's "Companies page": off at first; turned on, a page of each company's
+    // figures follows the report and the choice is remembered for the next report.
+    void companiesPageToggleInThePreview()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        TfrmMain w;
+        connect(w);
+        tick(w.Ins, grid::comnumber, 24);
+        tick(w.Ins, grid::comnumber, 23);
+        tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel"));
+        tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
+        QString firstPage;
+        QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
+            QAction* toggle = preview.appendixAction(QStringLiteral("Companies page"));
+            QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
+            QCOMPARE(preview.store().pageCount(), 1);
+            firstPage = preview.store().pages[0].plainText();
+            toggle->trigger();
+            QCOMPARE(preview.store().pageCount(), 2);
+            QCOMPARE(preview.store().pages[0].plainText(), firstPage);
+            const QString second = preview.store().pages[1].plainText();
+            for (const char* text : {"Figures by company", "North Care", "South Mutual", "Total", "Page 2 of 2"})
+                QVERIFY2(second.contains(QString::fromUtf8(text)), qPrintable(second));
+        }));
+        QVERIFY(SelectionMemory().companiesPage());
+        QVERIFY(!SelectionMemory().selectionPage());
+        QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
+            QVERIFY(preview.appendixAction(QStringLiteral("Companies page"))->isChecked());
+            QCOMPARE(preview.store().pageCount(), 2); // remembered: on from the start
+            QVERIFY(preview.store().pages[1].plainText().contains(QStringLiteral("Figures by company")));
+            preview.appendixAction(QStringLiteral("Companies page"))->trigger();
+            QCOMPARE(preview.store().pageCount(), 1);
+        }));
+        QVERIFY(!SelectionMemory().companiesPage());
+    }
+
     void aSecondLoginLoadsTheLists_data()
     {
         QTest::addColumn<QString>("before");
