@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -335,6 +336,46 @@ private slots:
             QCOMPARE(preview.store().pageCount(), 1);
         }));
         QVERIFY(!SelectionMemory().companiesPage());
+    }
+
+    // Export from the preview writes the workbook (with its Companies sheet while the companies
+    // page is on) or the CSV file, by the file's suffix; openpyxl reads the workbook back.
+    void exportFromThePreview()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        TfrmMain w;
+        connect(w);
+        tick(w.Ins, grid::comnumber, 24);
+        tick(w.GPGrid, QStringLiteral("Referral"), QStringLiteral("Dr Patel"));
+        tick(w.ConsGrid, QStringLiteral("Referral"), QStringLiteral("Self"));
+        QTemporaryDir out;
+        const QString plain = out.filePath(QStringLiteral("plain.xlsx"));
+        const QString companies = out.filePath(QStringLiteral("companies.xlsx"));
+        const QString csv = out.filePath(QStringLiteral("figures.csv"));
+        QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
+            QAction* exportAction = preview.action(reporting::PreviewWindow::Export);
+            QVERIFY(exportAction && exportAction->isEnabled());
+            QCOMPARE(exportAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+            preview.exportTo(plain);
+            preview.appendixAction(QStringLiteral("Companies page"))->trigger();
+            preview.exportTo(companies);
+            preview.exportTo(csv);
+        }));
+        auto sheets = [](const QString& file) {
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, openpyxl; print(','.join(openpyxl.load_workbook(sys.argv[1]).sheetnames))"),
+                          file});
+            python.waitForFinished(60000);
+            return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError()).trimmed();
+        };
+        QCOMPARE(sheets(plain), QStringLiteral("Report,Selection"));
+        QCOMPARE(sheets(companies), QStringLiteral("Report,Selection,Companies"));
+        QFile figures(csv);
+        QVERIFY(figures.open(QIODevice::ReadOnly));
+        QCOMPARE(figures.readLine(), QByteArray("Group,Treatments,Patients,Average,Value,Share\r\n"));
+        QVERIFY(figures.readLine().startsWith("Selected companies,"));
     }
 
     void aSecondLoginLoadsTheLists_data()
