@@ -52,12 +52,12 @@ XlsxWorkbook::XlsxWorkbook()
     if (!scratch_.isValid())
         throw Error(QStringLiteral("The workbook could not be made: no scratch folder (%1)").arg(scratch_.errorString()));
     path_ = scratch_.filePath(QStringLiteral("report.xlsx"));
-    const QByteArray folder = QFile::encodeName(scratch_.path());
-    const QByteArray file = QFile::encodeName(path_);
+    tmpdir_ = QFile::encodeName(scratch_.path());
+    file_ = QFile::encodeName(path_);
     const CNumbers numbers;
     lxw_workbook_options options{};
-    options.tmpdir = const_cast<char*>(folder.constData()); // copied by the library
-    workbook_.reset(workbook_new_opt(file.constData(), &options));
+    options.tmpdir = tmpdir_.data();
+    workbook_.reset(workbook_new_opt(file_.constData(), &options));
     if (!workbook_)
         throw Error(QStringLiteral("The workbook could not be made: the library refused to start one"));
 }

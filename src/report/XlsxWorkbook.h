@@ -59,6 +59,8 @@ private:
     };
     QTemporaryDir scratch_;
     QString path_;
+    // The library may keep these pointers rather than copies: they live as long as the workbook.
+    QByteArray file_, tmpdir_;
     std::unique_ptr<lxw_workbook, Closer> workbook_;
     QList<std::pair<QString, Style>> styles_;
 };
