@@ -86,6 +86,8 @@ private slots:
         QTest::newRow("en_GB with the companies") << "en_GB.UTF-8" << true << "," << "." << "£" << "dd/mm/yyyy";
         QTest::newRow("de_DE with the companies") << "de_DE.UTF-8" << true << ";" << "," << "€" << "dd.mm.yyyy";
         QTest::newRow("de_DE without the companies") << "de_DE.UTF-8" << false << ";" << "," << "€" << "dd.mm.yyyy";
+        // As cron runs it: ISO dates, no currency symbol, commas.
+        QTest::newRow("the C locale") << "C" << true << "," << "." << "" << "yyyy-mm-dd";
     }
 
     void readBack()
