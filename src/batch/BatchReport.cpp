@@ -3,6 +3,7 @@
 #include "platform/app/Seams.h"
 #include "platform/core/Error.h"
 #include "platform/firebird/Database.h"
+#include "platform/firebird/ExtraAttachments.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/DisplayList.h"
@@ -48,6 +49,7 @@ const char* const usage =
     "           [--pdf FILE|-] [--json FILE|-] [--xlsx FILE|-] [--csv FILE|-]\n"
     "           [--selection-page] [--companies-page] [--user NAME]\n"
     "           [--connect-timeout SECONDS] [--statement-timeout SECONDS]\n"
+    "           [--one-attachment]\n"
     "\n"
     "Writes the insurance statistics report of a practice database without opening a window.\n"
     "\n"
@@ -74,6 +76,9 @@ const char* const usage =
     "                              that no program reads after as long\n"
     "  --statement-timeout SECONDS give up a statement the server has not finished after this\n"
     "                              many seconds (default: no limit)\n"
+    "  --one-attachment            run the report's statements one after the other on the one\n"
+    "                              connection (by default up to four run at once, each on a\n"
+    "                              connection of its own to the same database)\n"
     "  --help                      show this text\n"
     "  --version                   show the program's version\n"
     "\n"
@@ -95,6 +100,7 @@ struct Request {
     int statementTimeout = 0; // none
     bool selectionPage = false;
     bool companiesPage = false;
+    bool oneAttachment = false;
 };
 
 void printErr(const QString& text)
@@ -156,11 +162,12 @@ struct Options {
     QCommandLineOption selectionPage{QStringLiteral("selection-page")};
     QCommandLineOption gpNone{QStringLiteral("gp-referral-none")};
     QCommandLineOption consultantNone{QStringLiteral("consultant-referral-none")};
+    QCommandLineOption oneAttachment{QStringLiteral("one-attachment")};
 
     QList<QCommandLineOption> all() const
     {
         return {database, from,    to,   company, gp, consultant, pdf, json, xlsx, csv, user, timeout, statementTimeout,
-                selectionPage, companiesPage, gpNone, consultantNone};
+                selectionPage, companiesPage, gpNone, consultantNone, oneAttachment};
     }
 };
 
@@ -279,6 +286,7 @@ Request parse(const QStringList& arguments)
     r.selection = parseSelection(parser, o);
     r.selectionPage = parser.isSet(o.selectionPage);
     r.companiesPage = parser.isSet(o.companiesPage);
+    r.oneAttachment = parser.isSet(o.oneAttachment);
     parseOutputs(parser, o, r);
     r.user = parseUser(parser, o);
     if (parser.isSet(o.timeout))
@@ -645,6 +653,11 @@ int run(const Request& request, BatchInterruption& interruption)
     db.setParam(QStringLiteral("password"), qEnvironmentVariable("ISC_PASSWORD"));
     db.setParam(QStringLiteral("connect_timeout"), QString::number(request.connectTimeout));
     db.setDatabaseName(request.database);
+    // The statements' extra attachments (opened on first use) need the password too, and
+    // keep it until the connection closes.
+    db.extras().setLimit(request.oneAttachment ? 0 : 3);
+    if (!request.oneAttachment)
+        db.extras().keepPassword(qEnvironmentVariable("ISC_PASSWORD"));
     QElapsedTimer waited;
     waited.start();
     try {

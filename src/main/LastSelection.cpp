@@ -182,4 +182,13 @@ bool SelectionMemory::savePreviewPage(const QString& name, bool on)
     return error_.isEmpty();
 }
 
+bool SelectionMemory::oneAttachment()
+{
+    if (error_ = fileProblem(fileName_); !error_.isEmpty())
+        return false;
+    QSettings settings(fileName_, QSettings::IniFormat);
+    error_ = problemOf(settings, "read");
+    return error_.isEmpty() && settings.value(QStringLiteral("Report/oneAttachment"), false).toBool();
+}
+
 } // namespace quorvel

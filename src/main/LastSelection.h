@@ -49,6 +49,11 @@ public:
     bool companiesPage() { return previewPage(QStringLiteral("companiesPage")); }
     bool saveCompaniesPage(bool on) { return savePreviewPage(QStringLiteral("companiesPage"), on); }
 
+    // "[Report] oneAttachment=true": the report's statements run one after the other on the one
+    // connection, for a practice whose server administrator wants one attachment per desktop.
+    // Off (statements at once) when absent or unreadable.
+    bool oneAttachment();
+
     // "Cannot read the settings file ...: ..."; empty after a call that succeeded.
     QString lastError() const { return error_; }
 

@@ -1,7 +1,9 @@
 #include "main/PracticeConnection.h"
 
+#include "main/LastSelection.h"
 #include "platform/app/ErrorHandler.h"
 #include "platform/app/ErrorWords.h"
+#include "platform/firebird/ExtraAttachments.h"
 #include "report/PracticeSchema.h"
 #include "report/StatementRunner.h"
 
@@ -124,7 +126,19 @@ LoginOutcome PracticeConnection::connect(const QString& server, const QString& d
     DB.setParam(QStringLiteral("password"), password);
     // The password is needed for the attach only: it is not kept once the attach has run,
     // however it ended.
-    const auto forget = qScopeGuard([this] { DB.forgetPassword(); });
+    const auto forget = qScopeGuard([this] {
+        DB.forgetPassword();
+        if (!DB.connected())
+            DB.extras().forgetPassword();
+    });
+    // ... except by the report's extra attachments to the same database (statements at once),
+    // which keep it while the connection is open, unless the user's settings turn them off.
+    fb::ExtraAttachments& extras = DB.extras();
+    extras.setLimit(SelectionMemory(SelectionMemory::defaultFileName()).oneAttachment() ? 0 : 3);
+    if (extras.limit() > 0)
+        extras.keepPassword(password);
+    else
+        extras.forgetPassword();
     DB.setDatabaseName(ConnServer + QLatin1Char(':') + ConnDatabase);
     try {
         DB.open();

@@ -2,6 +2,7 @@
 
 #include "platform/app/Seams.h"
 #include "platform/firebird/Database.h"
+#include "platform/firebird/ExtraAttachments.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/Report.h"
@@ -14,7 +15,10 @@
 #include "platform/reporting/Preview.h"
 #include "platform/reporting/PreviewWindow.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <thread>
 
 namespace quorvel {
 namespace {
@@ -69,7 +73,11 @@ TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(
     companyFigures_ = std::make_unique<CompanyFigures>(db);
     QuickRep1_->startBeforePrint = [this](QWidget* window, std::function<void(std::exception_ptr)> done) {
         seams().cursor->setDefault();
-        runner_->start(beforePrintSteps(), window, std::move(done));
+        runner_->start(beforePrintSteps(), window, [this, done = std::move(done)](std::exception_ptr failure) {
+            if (!attachmentsNote_.isEmpty() && noted)
+                noted(attachmentsNote_);
+            done(failure); // last: it may free this holder
+        });
     };
     QuickRep1_->stopBeforePrint = [this] { runner_->cancel(); };
     liveHolders().push_back(this);
@@ -131,42 +139,170 @@ fb::Field& TfrmReport::IBQuery4NUMINS() const { return IBQuery4_->fieldByName(QS
 fb::Field& TfrmReport::IBQuery4VALUEINS() const { return IBQuery4_->fieldByName(QStringLiteral("VALUEINS")); }
 
 // The four statements, in this order and each in its transaction: on a worker thread behind
-// the preview (so the windows stay alive and the run can be cancelled), or here.
+// the preview (so the windows stay alive and the run can be cancelled), or here. With the
+// connection's extra attachments allowed, the four run at once instead, as one step.
 std::vector<StatementRunner::Step> TfrmReport::beforePrintSteps()
 {
-    auto referrals = [this](fb::Query& query, const QString& referralInList, bool includesNone) {
-        query.close();
-        query.setSql(statements::referral(criteria_.CompanyInList, referralInList, includesNone));
-        query.param(0).setDateTime(criteria_.PeriodStart);
-        query.param(1).setDateTime(criteria_.PeriodEnd);
-        query.open();
-    };
-    std::vector<StatementRunner::Step> steps{
-        {QStringLiteral("Counting the selected companies' treatments"),
-         [this] {
-             IBQuery1_->close();
-             IBQuery1_->setSql(statements::company(criteria_.CompanyInList));
-             IBQuery1_->param(0).setDateTime(criteria_.PeriodStart);
-             IBQuery1_->param(1).setDateTime(criteria_.PeriodEnd);
-             IBQuery1_->open();
-         }},
-        {QStringLiteral("Counting the GP referrals"),
-         [this, referrals] { referrals(*IBQuery2_, criteria_.GPInList, criteria_.GPIncludesNone); }},
-        {QStringLiteral("Counting the consultant referrals"),
-         [this, referrals] { referrals(*IBQuery3_, criteria_.ConsultantInList, criteria_.ConsultantIncludesNone); }},
-        {QStringLiteral("Counting the whole practice"),
-         [this] {
-             IBQuery4_->close();
-             IBQuery4_->paramByName(QStringLiteral("Date1")).setDateTime(criteria_.PeriodStart);
-             IBQuery4_->paramByName(QStringLiteral("Date2")).setDateTime(criteria_.PeriodEnd);
-             IBQuery4_->open();
-         }},
-    };
+    std::vector<StatementRunner::Step> steps;
+    if (statementsAtOnce() > 1) {
+        steps.push_back({QStringLiteral("Counting the treatments"), [this] { runAtOnce(); }});
+    } else {
+        steps = {
+            {QStringLiteral("Counting the selected companies' treatments"),
+             [this] {
+                 closeStatement(0);
+                 openStatement(0);
+             }},
+            {QStringLiteral("Counting the GP referrals"), [this] {
+                 closeStatement(1);
+                 openStatement(1);
+             }},
+            {QStringLiteral("Counting the consultant referrals"), [this] {
+                 closeStatement(2);
+                 openStatement(2);
+             }},
+            {QStringLiteral("Counting the whole practice"), [this] {
+                 closeStatement(3);
+                 openStatement(3);
+             }},
+        };
+    }
     // The companies' statement only while its figures are asked for: the report itself never waits on it.
     companyFigures_->reset();
     if (companiesWanted())
         steps.push_back({QStringLiteral("Counting each company's treatments"), [this] { runCompanies(); }});
     return steps;
+}
+
+fb::Query& TfrmReport::statement(int i) const
+{
+    fb::Query* const queries[] = {IBQuery1_.get(), IBQuery2_.get(), IBQuery3_.get(), IBQuery4_.get()};
+    return *queries[i];
+}
+
+void TfrmReport::closeStatement(int i) { statement(i).close(); }
+
+// Puts a closed statement and its transaction on `db`. A transaction moves only when it is over
+// (the whole-practice one stays active between runs).
+void TfrmReport::bindStatement(int i, fb::Database& db)
+{
+    fb::Query& query = statement(i);
+    fb::Transaction* transaction = query.transaction();
+    if (transaction->defaultDatabase() != &db) {
+        if (transaction->inTransaction()) {
+            if (transaction->defaultDatabase()->connected())
+                transaction->commit();
+            else
+                transaction->endQuietly();
+        }
+        transaction->setDefaultDatabase(&db);
+    }
+    query.setDatabase(&db);
+}
+
+// Replaces the statement's text, binds the period and opens it.
+void TfrmReport::openStatement(int i)
+{
+    fb::Query& query = statement(i);
+    switch (i) {
+    case 0:
+        query.setSql(statements::company(criteria_.CompanyInList));
+        break;
+    case 1:
+        query.setSql(statements::referral(criteria_.CompanyInList, criteria_.GPInList, criteria_.GPIncludesNone));
+        break;
+    case 2:
+        query.setSql(
+            statements::referral(criteria_.CompanyInList, criteria_.ConsultantInList, criteria_.ConsultantIncludesNone));
+        break;
+    default:
+        // The whole-practice statement is not touched; its dates go by name.
+        query.paramByName(QStringLiteral("Date1")).setDateTime(criteria_.PeriodStart);
+        query.paramByName(QStringLiteral("Date2")).setDateTime(criteria_.PeriodEnd);
+        query.open();
+        return;
+    }
+    query.param(0).setDateTime(criteria_.PeriodStart);
+    query.param(1).setDateTime(criteria_.PeriodEnd);
+    query.open();
+}
+
+int TfrmReport::statementsAtOnce() const
+{
+    // A statement a core, as the server runs each attachment's on its own; two at least (the
+    // server's cores are not the desktop's), four at most (there are four).
+    const int wanted = std::clamp(QThread::idealThreadCount(), 2, 4);
+    return std::min(wanted, 1 + db_.extras().limit());
+}
+
+// On the runner's thread. The four statements each on an attachment of their own, at once,
+// with the same texts, parameters and transactions; the extra attachments are opened on first
+// use. When the server refuses them, the statements share what is open, one after the other.
+void TfrmReport::runAtOnce()
+{
+    for (int i = 0; i < 4; ++i)
+        closeStatement(i);
+    fb::ExtraAttachments& extras = db_.extras();
+    const int lanes = 1 + extras.open(statementsAtOnce() - 1);
+    attachmentsNote_.clear();
+    if (!extras.refusal().isEmpty())
+        attachmentsNote_ = lanes == 1 ? QStringLiteral("The server allowed no further connection: the report's "
+                                                       "statements ran one after the other.")
+                                      : QStringLiteral("The server allowed only %1 connections: the report's "
+                                                       "statements ran %1 at once.")
+                                            .arg(lanes);
+    // Statement i runs on attachment i modulo the lanes, each lane's in their order.
+    std::vector<std::vector<int>> work(size_t(lanes), std::vector<int>{});
+    for (int i = 0; i < 4; ++i) {
+        const int lane = i % lanes;
+        bindStatement(i, lane == 0 ? db_ : extras.at(lane - 1));
+        work[size_t(lane)].push_back(i);
+    }
+    std::exception_ptr failures[4];
+    auto runLane = [&](const std::vector<int>& statements) {
+        for (size_t k = 0; k < statements.size(); ++k) {
+            try {
+                openStatement(statements[k]);
+            } catch (...) {
+                // As one after the other: a failure ends the lane; its later statements did
+                // not run (and run again with it on the main attachment when this one was lost).
+                for (size_t later = k; later < statements.size(); ++later)
+                    failures[statements[later]] = std::current_exception();
+                return;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (size_t lane = 1; lane < work.size(); ++lane)
+            threads.emplace_back([&, lane] { runLane(work[lane]); });
+        runLane(work[0]);
+    } // every lane is over here
+    // An extra attachment the server ended meanwhile (or before: it is not asked until it is
+    // used) fails its statements with a lost connection: they run again on the main one.
+    bool lost = false;
+    for (int i = 0; i < 4 && !db_.cancelRequested(); ++i) {
+        fb::Database* db = statement(i).database();
+        if (!failures[i] || db == &db_ || (db->connected() && !db->connectionLost()))
+            continue;
+        if (!lost) {
+            extras.dropLost();
+            attachmentsNote_ = QStringLiteral("The server ended a further connection: the report's statements ran "
+                                              "on the one connection.");
+            lost = true;
+        }
+        bindStatement(i, db_);
+        failures[i] = nullptr;
+        try {
+            openStatement(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    }
+    // The first failure in the statements' order is the one reported, as when they run in turn.
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)

@@ -130,6 +130,15 @@ public:
 
     const RegionalSettings& regional() const { return regional_; }
 
+    // How many of the four statements run at once: the machine's cores, at least 2, at most 4,
+    // unless the connection's extra attachments are turned off (1).
+    int statementsAtOnce() const;
+    // What the last run says about a server that refused the extra attachments (one status
+    // bar line in the wizard); empty when there is nothing to say.
+    QString attachmentsNote() const { return attachmentsNote_; }
+    // Given that note once the statements of a run behind the preview are over.
+    std::function<void(const QString& note)> noted;
+
     // The companies' figures and the exports (TfrmReportExport.cpp): their statement runs in a generation
     // only while they are asked for (the companies page is on, or the caller asks).
     void setCompaniesAsked(bool asked) { companiesAsked_ = asked; }
@@ -160,7 +169,13 @@ private:
     Selection selection_;
     QString average(StatisticsRow ReportFigures::*group) const;
     RegionalSettings regional_;
-    const fb::Database& db_;
+    fb::Database& db_;
+    fb::Query& statement(int i) const; // IBQuery1 to IBQuery4
+    void closeStatement(int i);
+    void bindStatement(int i, fb::Database& db);
+    void openStatement(int i);
+    void runAtOnce(); // on the runner's thread
+    QString attachmentsNote_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
     QPointer<reporting::PreviewWindow> window_; // the preview window that owns the holder
     std::unique_ptr<CompanyFigures> companyFigures_;

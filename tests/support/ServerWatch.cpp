@@ -39,6 +39,20 @@ int transactionCount(const QString& databasePath, qint64 pid)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+int runningStatementCount(const QString& databasePath, qint64 pid)
+{
+    const QString database = databasePath.contains(QLatin1Char(':')) ? databasePath : localDatabase(databasePath);
+    const QString out = QString::fromLatin1(
+        isql({QStringLiteral("-bail"), database},
+             QStringLiteral("set list on;\nselect count(*) as running_statements from mon$statements s "
+                            "join mon$attachments a on a.mon$attachment_id = s.mon$attachment_id "
+                            "where s.mon$state = 1 and a.mon$remote_pid = %1;\n")
+                 .arg(pid)
+                 .toLatin1()));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("RUNNING_STATEMENTS\\s+(\\d+)")).match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 qint64 firebirdServerPid()
 {
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

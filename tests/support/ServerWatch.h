@@ -15,6 +15,10 @@ int attachmentCount(const QString& databasePath);
 // `pid`, read through isql as above.
 int transactionCount(const QString& databasePath, qint64 pid);
 
+// The statements running (MON$STATEMENTS, state active) on a database of the local server in the
+// attachments of the process `pid`, read through isql as above.
+int runningStatementCount(const QString& databasePath, qint64 pid);
+
 // The process id of the local Firebird server; 0 when none runs.
 qint64 firebirdServerPid();
 // True while the process runs.

@@ -1,4 +1,5 @@
 #include "platform/firebird/Database.h"
+#include "platform/firebird/ExtraAttachments.h"
 
 #include "platform/firebird/ClientObjects.h"
 #include "platform/firebird/Query.h"
@@ -93,6 +94,7 @@ bool Database::canHold(const QString& text) const
 
 bool Database::cancelOperation()
 {
+    extras_->cancelOperation(); // the statements of one report run on all of them
     const std::lock_guard lock(attachmentLock_);
     if (!attachment_)
         return false;
@@ -121,6 +123,7 @@ bool Database::cancelOperation()
 
 void Database::clearCancel()
 {
+    extras_->clearCancel();
     const std::lock_guard lock(attachmentLock_);
     cancelRequested_ = false;
     if (!cancelSent_ || !attachment_)
@@ -147,21 +150,26 @@ bool Database::cancelRequested() const
 
 bool Database::statementRunning() const
 {
+    if (extras_->statementRunning())
+        return true;
     const std::lock_guard lock(attachmentLock_);
     return statementAtServer_;
 }
 
 qint64 Database::statementRunningFor() const
 {
+    const qint64 extras = extras_->statementRunningFor();
     const std::lock_guard lock(attachmentLock_);
     if (!statementRunning_)
-        return -1;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - statementStarted_)
-        .count();
+        return extras;
+    return std::max(extras, qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - statementStarted_)
+                                       .count()));
 }
 
 bool Database::abortConnection()
 {
+    extras_->abortConnections();
     const std::lock_guard lock(attachmentLock_);
     if (!attachment_)
         return false;
@@ -216,7 +224,7 @@ bool Database::connectionLost()
     return false;
 }
 
-Database::Database() = default;
+Database::Database() : extras_(std::make_unique<ExtraAttachments>(*this)) {}
 
 Database::~Database()
 {
@@ -391,6 +399,7 @@ void Database::disconnect(bool runHooks, bool serverGone)
         return;
     // A server that has gone is asked nothing: no commit, no close, only the release.
     const bool orderly = runHooks && !serverGone;
+    extras_->close(/*quietly=*/!orderly);
     if (orderly && beforeDisconnect)
         beforeDisconnect();
     for (Query* q : std::vector<Query*>(queries_)) {
@@ -422,6 +431,8 @@ void Database::disconnect(bool runHooks, bool serverGone)
     if (runHooks && afterDisconnect)
         afterDisconnect();
 }
+
+ExtraAttachments& Database::extras() { return *extras_; }
 
 void Database::abandon() { disconnect(true, /*serverGone=*/true); }
 

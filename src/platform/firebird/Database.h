@@ -12,6 +12,7 @@
 
 namespace quorvel::fb {
 
+class ExtraAttachments;
 class Query;
 class Transaction;
 struct Client;
@@ -44,6 +45,10 @@ public:
     void setConnected(bool connected);
     void open() { setConnected(true); }
     void close() { setConnected(false); }
+
+    // Further attachments like this one, for statements at the same time: closed whenever
+    // this one closes (or is let go of), destroyed with it.
+    ExtraAttachments& extras();
 
     // A default transaction without a database of its own takes this one.
     void setDefaultTransaction(Transaction* transaction);
@@ -151,6 +156,7 @@ private:
     bool utf8_ = false;
     std::vector<Transaction*> transactions_;
     std::vector<Query*> queries_;
+    std::unique_ptr<ExtraAttachments> extras_;
 };
 
 } // namespace quorvel::fb
