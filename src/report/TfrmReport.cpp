@@ -299,10 +299,15 @@ void TfrmReport::runAtOnce()
             failures[i] = std::current_exception();
         }
     }
-    // The first failure in the statements' order is the one reported, as when they run in turn.
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    // The first failure in the statements' order is the one reported, as when they run in turn,
+    // and the statements after it stay closed, as they would be.
+    for (int i = 0; i < 4; ++i) {
+        if (!failures[i])
+            continue;
+        for (int later = i + 1; later < 4; ++later)
+            closeStatement(later);
+        std::rethrow_exception(failures[i]);
+    }
 }
 
 void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)

@@ -123,9 +123,12 @@ private slots:
                 fb::Query q;
                 q.setDatabase(&w.connection().database());
                 q.setTransaction(&t);
+                // On the connection and on its further attachments (the statements run at once).
                 q.setSql(QStringLiteral("select count(*), sum(mon$read_only) from mon$transactions "
-                                        "where mon$attachment_id = current_connection "
-                                        "and mon$transaction_id <> current_transaction"));
+                                        "where mon$attachment_id in (select mon$attachment_id from mon$attachments "
+                                        "where mon$remote_pid = %1) "
+                                        "and mon$transaction_id <> current_transaction")
+                             .arg(self));
                 q.open();
                 QCOMPARE(q.field(0).asInteger(), 4); // the report's four, all read-only
                 QCOMPARE(q.field(1).asInteger(), 4);

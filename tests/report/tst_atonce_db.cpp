@@ -234,14 +234,6 @@ private slots:
 
     void attachmentEndedByTheServer()
     {
-        try {
-            endAttachments();
-        } catch (const Error& e) {
-            QFAIL(qPrintable(e.message()));
-        }
-    }
-    void endAttachments()
-    {
         const Selection s = selection(true, false, false);
         const QString inTurn = oneAtATime(s);
         QCOMPARE(report(db_, s), inTurn);
@@ -252,12 +244,9 @@ private slots:
                                                       .arg(QCoreApplication::applicationPid())
                                                       .arg(mainId));
         QString note;
-        try {
-            QCOMPARE(report(db_, s, &note), inTurn);
-        } catch (const Error& e) {
-            QFAIL(qPrintable(e.message()));
-        }
-        QVERIFY(!note.isEmpty());
+        QCOMPARE(report(db_, s, &note), inTurn);
+        QCOMPARE(note, QStringLiteral("The server ended a further connection: the report's statements ran on the one "
+                                      "connection."));
         // The next one opens the extra attachments again.
         QCOMPARE(report(db_, s, &note), inTurn);
         QCOMPARE(db_.extras().count(), qBound(2, QThread::idealThreadCount(), 4) - 1);

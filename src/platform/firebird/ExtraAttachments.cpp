@@ -107,24 +107,29 @@ void ExtraAttachments::close(bool quietly)
 int ExtraAttachments::dropLost()
 {
     const int n = count();
-    std::vector<std::unique_ptr<Database>> kept, lost;
-    for (int i = 0; i < n; ++i) {
-        std::unique_ptr<Database>& db = databases_[size_t(i)];
-        if (db->connected() && !db->connectionLost())
-            kept.push_back(std::move(db));
-        else
-            lost.push_back(std::move(db));
+    std::vector<bool> alive;
+    for (int i = 0; i < n; ++i)
+        alive.push_back(databases_[size_t(i)]->connected() && !databases_[size_t(i)]->connectionLost());
+    std::vector<Database*> lost;
+    {
+        // The objects stay (datasets may point at them); the open ones come first. Under the
+        // lock: a cancel from another thread walks the open ones.
+        const std::lock_guard lock(lock_);
+        std::vector<std::unique_ptr<Database>> kept, gone;
+        for (int i = 0; i < n; ++i)
+            (alive[size_t(i)] ? kept : gone).push_back(std::move(databases_[size_t(i)]));
+        open_ = int(kept.size());
+        size_t i = 0;
+        for (auto* group : {&kept, &gone})
+            for (std::unique_ptr<Database>& db : *group) {
+                if (group == &gone)
+                    lost.push_back(db.get());
+                databases_[i++] = std::move(db);
+            }
     }
-    for (const std::unique_ptr<Database>& db : lost)
+    for (Database* db : lost)
         db->abandon();
-    // The objects stay (datasets may point at them); the open ones come first.
-    const std::lock_guard lock(lock_);
-    open_ = int(kept.size());
-    size_t i = 0;
-    for (auto* group : {&kept, &lost})
-        for (std::unique_ptr<Database>& db : *group)
-            databases_[i++] = std::move(db);
-    return open_;
+    return count();
 }
 
 void ExtraAttachments::cancelOperation()
