@@ -158,6 +158,9 @@ bool TfrmLogIn::preselect(const QString& server, const QString& database)
             const std::optional<Choice> choice = choiceOf(group->child(c));
             // Server names are host names, which do not care about case; paths do.
             if (choice && choice->server.compare(server, Qt::CaseInsensitive) == 0 && choice->database == database) {
+                // Only the chosen database's group is open.
+                for (int other = 0; other < fileview->topLevelItemCount(); ++other)
+                    fileview->topLevelItem(other)->setExpanded(false);
                 fileview->setCurrentItem(group->child(c));
                 group->setExpanded(true);
                 fileview->scrollToItem(group->child(c));

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 namespace quorvel {
 
@@ -45,6 +46,11 @@ public:
     // Whether the preview starts with the selection page: one choice for every database.
     bool selectionPage();
     bool saveSelectionPage(bool on);
+
+    // Any other value of the user's settings by its key ("Login/server", "Window/geometry"):
+    // an invalid value when it is missing or the file cannot be read.
+    QVariant value(const QString& key);
+    bool saveValue(const QString& key, const QVariant& value);
 
     // "Cannot read the settings file ...: ..."; empty after a call that succeeded.
     QString lastError() const { return error_; }

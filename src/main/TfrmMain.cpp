@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QPainter>
 #include <QTableView>
@@ -62,6 +64,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     buildTabOrder();
     buildConnection();
     buildChecks();
+    buildKeys();
     FormCreate();
     // Wired after the first dates are set, which are the first preset's.
     Presets = new PeriodPresetBox(*PeriodPreset, *StartDate, *Enddate);
@@ -160,9 +163,14 @@ QWidget* TfrmMain::buildButtons()
         button->setAutoDefault(false);
         return button;
     };
-    back = makeButton("back", QStringLiteral("< Back"), 22, false);
-    next = makeButton("next", QStringLiteral("Next >"), 132, true);
-    cxButton1 = makeButton("cxButton1", QStringLiteral("Report"), 251, false);
+    back = makeButton("back", QStringLiteral("< &Back"), 22, false);
+    next = makeButton("next", QStringLiteral("&Next >"), 132, true);
+    cxButton1 = makeButton("cxButton1", QStringLiteral("&Report"), 251, false);
+    next->setDefault(true); // Enter presses it; Report is the default on the last page
+    back->setAccessibleDescription(QStringLiteral("Goes back to the previous step"));
+    next->setAccessibleDescription(QStringLiteral("Goes on to the next step"));
+    cxButton1->setAccessibleDescription(
+        QStringLiteral("Shows the statistics report for the ticked values and the period (Ctrl+R from any step)"));
     connect(next, &QPushButton::clicked, this, [this] { guarded([this] { nextClick(); }); });
     connect(back, &QPushButton::clicked, this, [this] { guarded([this] { backClick(); }); });
     connect(cxButton1, &QPushButton::clicked, this, [this] { guarded([this] { cxButton1Click(); }); });
@@ -253,14 +261,14 @@ void TfrmMain::buildDatePage()
 {
     // The labels keep their places and size themselves to their captions in the font the
     // machine has.
-    Label1 = new QLabel(QStringLiteral("Start Date:"), cxTabSheet4);
+    Label1 = new QLabel(QStringLiteral("&Start Date:"), cxTabSheet4);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(29, 44, 54, 15);
     look::growToFitText(Label1);
     StartDate = new DatePicker(cxTabSheet4);
     StartDate->setObjectName(QStringLiteral("StartDate"));
     StartDate->setGeometry(112, 40, 186, 23);
-    Label2 = new QLabel(QStringLiteral("End date:"), cxTabSheet4);
+    Label2 = new QLabel(QStringLiteral("&End date:"), cxTabSheet4);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(29, 93, 49, 15);
     look::growToFitText(Label2);
@@ -277,15 +285,20 @@ void TfrmMain::buildDatePage()
     PeriodPreset->setToolTip(QStringLiteral("Period"));
     PeriodPreset->setAccessibleName(QStringLiteral("Period"));
     PeriodPreset->setGeometry(306, 40, 110, 23);
+    PeriodPreset->setAccessibleDescription(QStringLiteral("Sets the start and end dates to a period, such as last month"));
+    StartDate->setAccessibleName(QStringLiteral("Start date"));
+    Enddate->setAccessibleName(QStringLiteral("End date"));
+    QLabel* title = stepTitle(cxTabSheet4, 4, QStringLiteral("Reporting period"));
+    title->setGeometry(0, 0, 420, 24);
 }
 
-// Each page's own controls first, then the button row: Next, Back, Report. Hidden pages drop
+// Each page's own controls first, then the button row in reading order: Back, Next, Report. Hidden pages drop
 // out of the chain, so Tab walks the page shown and its buttons.
 void TfrmMain::buildTabOrder()
 {
     const QList<QWidget*> chain = InsTools->tabChain() + QList<QWidget*>{LastSelectionButton} + GPTools->tabChain()
                                   + ConsTools->tabChain()
-                                  + QList<QWidget*>{PeriodPreset, StartDate, Enddate, next, back, cxButton1};
+                                  + QList<QWidget*>{PeriodPreset, StartDate, Enddate, back, next, cxButton1};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
@@ -328,6 +341,7 @@ void TfrmMain::nextClick()
     if (active < 0)
         return;
     cxPageControl1->setActivePageIndex(std::min(active + 1, 3));
+    focusPage();
 }
 
 void TfrmMain::backClick()
@@ -336,6 +350,77 @@ void TfrmMain::backClick()
     if (active < 0)
         return;
     cxPageControl1->setActivePageIndex(std::max(active - 1, 0));
+    focusPage();
+}
+
+void TfrmMain::focusPage()
+{
+    const int active = cxPageControl1->activePageIndex();
+    if (active == 3) {
+        PeriodPreset->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    TickGrid* const grids[] = {Ins, GPGrid, ConsGrid};
+    if (active < 0 || active > 2)
+        return;
+    QTableView* list = grids[active]->view();
+    // The current row is shown from the start: without one, the view makes the first row current
+    // unseen and the first Down goes to the second.
+    if (!list->currentIndex().isValid() && list->model()->rowCount() > 0) {
+        const int tickColumn = list->model()->columnCount() - 1;
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, tickColumn),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    list->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfrmMain::everyPageTicked() const
+{
+    for (const TickGrid* grid : {Ins, GPGrid, ConsGrid}) {
+        bool ticked = false;
+        for (int r = 0; r < grid->recordCount() && !ticked; ++r)
+            ticked = grid->isTicked(r);
+        if (!ticked)
+            return false;
+    }
+    return true;
+}
+
+void TfrmMain::buildKeys()
+{
+    // Ctrl+R: Report from any step, once every list has a tick (before that, the steps lead).
+    auto* report = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    connect(report, &QShortcut::activated, this, [this] {
+        guarded([this] {
+            if (!everyPageTicked())
+                return;
+            cxPageControl1->setActivePageIndex(3);
+            focusPage();
+            cxButton1->click();
+        });
+    });
+    // Ctrl+Q and Ctrl+W close the window as its close box does.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+}
+
+// Enter that no control has taken presses the focused button, else the default button of the
+// step: Next on the first three, Report on the last.
+void TfrmMain::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    auto* focusedButton = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    QPushButton* pressed = focusedButton && isAncestorOf(focusedButton) ? focusedButton
+                                                                          : (next->isDefault() ? next : cxButton1);
+    if (pressed->isEnabled() && pressed->isVisible())
+        pressed->click();
+    event->accept();
 }
 
 void TfrmMain::cxPageControl1PageChanging(int newIndex, bool& /*allowChange*/)
@@ -348,6 +433,8 @@ void TfrmMain::cxPageControl1PageChanging(int newIndex, bool& /*allowChange*/)
     Memo1->clear();
     Memo1->setPlainText(*texts[newIndex]);
     cxButton1->setEnabled(newIndex == 3);
+    next->setDefault(newIndex != 3);
+    cxButton1->setDefault(newIndex == 3);
 }
 
 bool TfrmMain::event(QEvent* event)

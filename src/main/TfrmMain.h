@@ -22,6 +22,9 @@ class PeriodPresetBox;
 class TickGrid;
 class TickTools;
 class TfrmReport;
+
+// The title of a step's page, "Step 2 of 4: GP referral values".
+QLabel* stepTitle(QWidget* page, int step, const QString& what);
 class TerminationSignals;
 
 // The wizard window: heading strip, four pages with Next and Back, the guidance memo on
@@ -65,6 +68,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // "Log in..." in the status bar: lets go of a connection the server has ended, then logs
@@ -115,6 +119,11 @@ private:
     void buildConnection();
     void buildLastSelectionButton();
     void buildChecks();
+    void buildKeys();
+    // Gives the list of the step shown the focus, with its current row shown (the period on
+    // the last step).
+    void focusPage();
+    bool everyPageTicked() const;
     void showListProblem();
     void showSettingsProblem(const QString& problem);
 

@@ -17,6 +17,7 @@
 #include "platform/reporting/PreviewWindow.h"
 #include "report/ReportElements.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -179,7 +180,8 @@ private slots:
         TfrmMain w;
 
         const test::WizardParts ui(w);
-        // The chooser: Down to "Local", Down to its database, Enter. The credentials: the user
+        // The chooser opens on the practice's current database (no login remembered): Enter.
+        // The credentials: the user
         // typed over the selected "SYSDBA", Tab, the password, Enter.
         QString userBefore;
         bool loggedIn = false;
@@ -198,8 +200,9 @@ private slots:
                 press(Qt::Key_Return);
                 loggedIn = true;
             });
-            press(Qt::Key_Down, 2);
+            QVERIFY(chooser.fileview->selected());
             QCOMPARE(chooser.fileview->selected()->text(0), QStringLiteral("PRACTICE.GDB"));
+            QVERIFY(chooser.fileview->selected()->parent()->isExpanded());
             press(Qt::Key_Return);
         });
         w.show();
@@ -210,8 +213,8 @@ private slots:
         w.activateWindow(); // what a window manager does when the dialogs close; offscreen has none
         QVERIFY(QTest::qWaitForWindowActive(&w));
 
-        // Pages 1 to 3: Tab passes the filter box and the tick tools to the list; the list is one
-        // Tab stop; the next one is Next. The lists show the values in the server's order.
+        // Pages 1 to 3: each opens with its list focused and its first row current and shown;
+        // Enter presses Next. The lists show the values in the server's order.
         const TickPage pages[] = {
             {&test::WizardParts::Ins, 6, placesOf(companies)},
             {&test::WizardParts::GPGrid, 7, placesOf(gps)},
@@ -219,16 +222,19 @@ private slots:
         };
         for (int page = 0; page < 3; ++page) {
             QCOMPARE(ui.cxPageControl1->activePageIndex(), page);
-            QVERIFY(tabTo((ui.*pages[page].grid)->view(), pages[page].tabsToList));
+            QTableView* list = (ui.*pages[page].grid)->view();
+            QCOMPARE(focused(), list);
+            QCOMPARE(list->currentIndex().row(), 0);
+            QVERIFY(list->selectionModel()->isRowSelected(0, {}));
+            QVERIFY(tabTo(list, pages[page].tabsToList));
             tickRows(pages[page].places);
-            press(Qt::Key_Tab);
-            QCOMPARE(focused(), ui.next);
-            press(Qt::Key_Space);
+            press(Qt::Key_Return);
         }
         QCOMPARE(ui.cxPageControl1->activePageIndex(), 3);
 
-        // Page 4: past the period's presets, the period typed as the format writes it, Tab from
-        // one picker to the next and on, past Back, to Report.
+        // Page 4: it opens on the period's presets; past them, the period typed as the format
+        // writes it, Tab from one picker to the next and on, past Back, to Report.
+        QCOMPARE(focused(), ui.PeriodPreset);
         QVERIFY(tabTo(ui.StartDate, 5));
         typeText(start.toString(shortDateFormat));
         press(Qt::Key_Tab);

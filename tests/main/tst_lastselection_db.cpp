@@ -94,9 +94,10 @@ class LastSelectionTest : public QObject {
                 details.password->setText(password);
                 QTest::keyClick(details.password, Qt::Key_Return);
             });
+            // The chooser opens on the database of the last login: Enter goes on to the credentials.
             chooser.fileview->setFocus();
-            QTest::keyClick(chooser.fileview, Qt::Key_Down);
-            QTest::keyClick(chooser.fileview, Qt::Key_Down);
+            QVERIFY(chooser.fileview->selected());
+            QCOMPARE(folderPart(database_) + chooser.fileview->selected()->text(0), database_);
             QTest::keyClick(chooser.fileview, Qt::Key_Return);
         });
         QVERIFY(ui.sbLogin() && !ui.sbLogin()->isHidden());
