@@ -1,6 +1,7 @@
 #include "main/TfrmMain.h"
 
 #include "main/GuidanceTexts.h"
+#include "main/LastSelection.h"
 #include "main/PeriodPresets.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/app/ErrorHandler.h"
@@ -12,6 +13,7 @@
 #include "platform/widgets/TickTools.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QPainter>
@@ -96,7 +99,15 @@ void TfrmMain::buildLayout()
     column->addLayout(body, 1);
     body->addWidget(buildPages(client), 1);
     body->addWidget(buildMemo(client));
-    setCentralWidget(client);
+    // On a screen too small for the whole form (a large scale on a small screen) the window
+    // stays on the screen and its content scrolls; with room it fills the window as ever.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("clientScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
 
     buildStatusBar();
     resize(609, 400);
@@ -437,16 +448,72 @@ void TfrmMain::cxPageControl1PageChanging(int newIndex, bool& /*allowChange*/)
     cxButton1->setDefault(newIndex == 3);
 }
 
+namespace {
+
+// Where the user's settings keep the window's place and size.
+const QString windowGeometryKey = QStringLiteral("Window/geometry");
+const QString windowMaximizedKey = QStringLiteral("Window/maximized");
+
+} // namespace
+
+QRect fittedWindow(const QRect& remembered, const QRect& available, const QSize& frame)
+{
+    // Room for the window's own area once its frame is drawn around it.
+    const QSize room = (available.size() - frame).expandedTo(QSize(1, 1));
+    QRect window = remembered;
+    if (!window.isValid()) {
+        // The lists shown well: 60% of the screen, no smaller than the form's own size and no
+        // larger than a long list needs.
+        window.setSize(QSize(available.width() * 3 / 5, available.height() * 3 / 5)
+                           .expandedTo(QSize(609, 400))
+                           .boundedTo(QSize(1100, 800)));
+        window.moveCenter(available.center());
+    }
+    window.setSize(window.size().boundedTo(room));
+    // Wholly on the screen: a place off it (a screen since removed, another resolution) is
+    // pulled back on, the top left corner last so that the title bar stays reachable.
+    const int frameLeft = frame.width() / 2, frameTop = frame.height() - frame.width() / 2;
+    window.moveRight(std::min(window.right(), available.right() - frame.width() / 2));
+    window.moveBottom(std::min(window.bottom(), available.bottom() - frame.width() / 2));
+    window.moveLeft(std::max(window.left(), available.left() + frameLeft));
+    window.moveTop(std::max(window.top(), available.top() + frameTop));
+    return window;
+}
+
+void TfrmMain::place()
+{
+    const QScreen* on = screen();
+    SelectionMemory memory;
+    const QRect remembered = memory.value(windowGeometryKey).toRect();
+    if (remembered.isValid())
+        if (QScreen* holding = QGuiApplication::screenAt(remembered.center()))
+            on = holding;
+    if (!on)
+        return;
+    const QRect available = on->availableGeometry();
+    // The frame's size is known once the window manager has drawn it; before, a title bar's
+    // and a border's usual room is kept free.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty())
+        frame = QSize(8, 31);
+    setGeometry(fittedWindow(remembered, available, frame));
+    if (remembered.isValid() && memory.value(windowMaximizedKey).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMain::rememberPlace()
+{
+    SelectionMemory memory; // a file that cannot be written costs only the window's place
+    if (memory.saveValue(windowGeometryKey, normalGeometry()))
+        memory.saveValue(windowMaximizedKey, isMaximized());
+}
+
 bool TfrmMain::event(QEvent* event)
 {
     if (event->type() == QEvent::Show && !placed_) {
-        // Centred on the screen when first shown; later showings keep where the user put it.
+        // Placed when first shown; later showings keep where the user put it.
         placed_ = true;
-        if (const QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        place();
     }
     const bool result = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate)
@@ -459,6 +526,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // The close is never refused; the step runs once however often Qt asks.
     if (!closed_) {
         closed_ = true;
+        if (placed_)
+            rememberPlace();
         guarded([this] { FormClose(); });
         // The program ends with this window, also while a report preview is open: FormClose
         // has closed it and freed its report before the connection closed.

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quorvel;
@@ -48,7 +49,15 @@ const QString expectedGuidance[] = {
 
 class WizardTest : public QObject {
     Q_OBJECT
+    QTemporaryDir config_;
+
 private slots:
+    void initTestCase()
+    {
+        // The window keeps its place in the user's settings: a folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    }
+
     void cleanup()
     {
         test::verifyNoWindowLeft();
