@@ -103,6 +103,7 @@ void TfrmLogIn::buildLayout()
 
     fileview->setAccessibleName(QStringLiteral("Databases"));
     fileview->setAccessibleDescription(Panel2Caption->text());
+    cxButton1->setAccessibleDescription(QStringLiteral("Closes the window without logging in"));
     cxButton2->setAccessibleDescription(QStringLiteral("Asks for the user name and password of the selected database"));
 }
 

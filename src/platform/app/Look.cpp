@@ -60,6 +60,17 @@ QTreeView, QTableView {
     selection-color: #000000;
 }
 QTreeView::item:hover { background: #fff4cc; }
+QTreeView:focus, QTableView:focus { border: 2px solid #e08a00; }
+QLineEdit {
+    border: 1px solid #7f9db9;
+    padding: 1px 2px;
+    background: #ffffff;
+}
+QLineEdit:focus {
+    border: 2px solid #e08a00;
+    padding: 0px 1px;
+}
+QComboBox:focus { border: 2px solid #e08a00; padding: 0px 3px; }
 QHeaderView::section {
     padding: 2px 4px;
     border: none;
