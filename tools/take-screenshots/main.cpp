@@ -80,8 +80,8 @@ void takeLogin(const QString& folder)
     TfrmLogIn chooser;
     chooser.show();
     settle();
-    if (QTreeWidgetItem* local = chooser.fileview->topLevelItem(0); local && local->childCount() > 0)
-        chooser.fileview->setCurrentItem(local->child(0));
+    // As the wizard opens it: on the practice's current database.
+    chooser.preselect(QStringLiteral("LOCALHOST"), chooser.CurrentDatabase);
     save(chooser, folder, "login-chooser.png");
 
     TfrmDetails details;
