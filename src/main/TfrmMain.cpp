@@ -12,6 +12,7 @@
 #include "platform/app/TerminationSignals.h"
 #include "platform/widgets/TickTools.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QCloseEvent>
@@ -296,6 +297,7 @@ void TfrmMain::buildDatePage()
     PeriodPreset->setToolTip(QStringLiteral("Period"));
     PeriodPreset->setAccessibleName(QStringLiteral("Period"));
     PeriodPreset->setGeometry(306, 40, 110, 23);
+    PeriodPreset->view()->setAccessibleName(QStringLiteral("Periods")); // its open list
     PeriodPreset->setAccessibleDescription(QStringLiteral("Sets the start and end dates to a period, such as last month"));
     StartDate->setAccessibleName(QStringLiteral("Start date"));
     Enddate->setAccessibleName(QStringLiteral("End date"));

@@ -8,10 +8,14 @@
 #include "login/TfrmLogIn.h"
 #include "main/GridColumns.h"
 #include "main/TfrmMain.h"
+#include "platform/app/Application.h"
+#include "platform/widgets/PageControl.h"
 #include "platform/widgets/TickGrid.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,7 +50,11 @@ class AccessibilityTest : public QObject {
     QTemporaryDir config_;
 
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit()); }
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        applyLook(*qApp); // the program's style sheet, which draws the focus
+    }
 
     void cleanup() { test::verifyNoWindowLeft(); }
 
@@ -78,6 +86,41 @@ private slots:
         const QStringList missing = unnamed(*shown);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
         shown->close();
+    }
+
+    // The focused list, filter box and period box are framed in orange; unfocused, they are not.
+    void focusIsVisible_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("the companies list") << "list";
+        QTest::newRow("the filter box") << "filter";
+        QTest::newRow("the period box") << "period";
+    }
+
+    void focusIsVisible()
+    {
+        QFETCH(QString, control);
+        test::FakeSeams fakes;
+        TfrmMain w;
+        w.skipStartLogin();
+        const test::WizardParts ui(w);
+        QWidget* target = control == QLatin1String("list")     ? static_cast<QWidget*>(ui.Ins->view())
+                          : control == QLatin1String("filter") ? static_cast<QWidget*>(ui.Ins->filterBox())
+                                                               : static_cast<QWidget*>(ui.PeriodPreset);
+        if (target == ui.PeriodPreset)
+            for (int i = 0; i < 3; ++i)
+                QTest::mouseClick(ui.next, Qt::LeftButton);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QColor orange(0xe0, 0x8a, 0x00);
+        auto leftEdge = [target] { return target->grab().toImage().pixelColor(1, target->height() / 2); };
+        ui.back->setFocus();
+        QTRY_VERIFY(!target->hasFocus());
+        QVERIFY(leftEdge() != orange);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QCOMPARE(leftEdge(), orange);
+        w.close();
     }
 
     // The walk finds a control without a name: a nameless edit beside a named one.
