@@ -15,6 +15,10 @@
 #include "report/Selection.h"
 #include "report/SelectionCriteria.h"
 #include "report/TfrmReport.h"
+#include "report/CsvExport.h"
+#include "report/FigureTable.h"
+#include "report/ReportContent.h"
+#include "report/WorkbookExport.h"
 #include "quorvel/Version.h"
 
 #include <QCommandLineParser>
@@ -23,6 +27,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -40,7 +45,8 @@ const char* const usage =
     "Usage: quorvel-insurance-stats --database SERVER:PATH --from YYYY-MM-DD --to YYYY-MM-DD\n"
     "           --company NUMBER ... --gp-referral TEXT ... --consultant-referral TEXT ...\n"
            "           [--gp-referral-none] [--consultant-referral-none]\n"
-    "           [--pdf FILE|-] [--json FILE|-] [--selection-page] [--user NAME]\n"
+    "           [--pdf FILE|-] [--json FILE|-] [--xlsx FILE|-] [--csv FILE|-]\n"
+    "           [--selection-page] [--companies-page] [--user NAME]\n"
     "           [--connect-timeout SECONDS] [--statement-timeout SECONDS]\n"
     "\n"
     "Writes the insurance statistics report of a practice database without opening a window.\n"
@@ -56,8 +62,13 @@ const char* const usage =
     "                              (an empty --gp-referral \"\" is the empty value, the lists' \"(blank)\")\n"
     "  --pdf FILE|-                write the one-page report as it would print (- for standard output)\n"
     "  --json FILE|-               write the figures and texts as JSON (- for standard output)\n"
+    "  --xlsx FILE|-               write the figures, texts and selection as an .xlsx workbook\n"
+    "  --csv FILE|-                write the groups of figures as CSV (separated by ; where the\n"
+    "                              decimal mark is a comma, else by ,)\n"
     "  --selection-page            add to the PDF a page listing the period, the companies and the\n"
     "                              referral values the report counts\n"
+    "  --companies-page            add the figures of each company: a page after the report in the\n"
+    "                              PDF, a sheet \"Companies\" in the workbook, \"bycompany\" in the JSON\n"
     "  --user NAME                 the database user (default: ISC_USER, else SYSDBA)\n"
     "  --connect-timeout SECONDS   give up a server that does not answer (default 15), and a FIFO\n"
     "                              that no program reads after as long\n"
@@ -79,10 +90,11 @@ struct UsageError {
 struct Request {
     QString database;
     Selection selection; // the company names are read from the database
-    QString pdf, json, user;
+    QString pdf, json, xlsx, csv, user;
     int connectTimeout = 15;
     int statementTimeout = 0; // none
     bool selectionPage = false;
+    bool companiesPage = false;
 };
 
 void printErr(const QString& text)
@@ -135,6 +147,9 @@ struct Options {
     QCommandLineOption consultant{QStringLiteral("consultant-referral"), {}, QStringLiteral("TEXT")};
     QCommandLineOption pdf{QStringLiteral("pdf"), {}, QStringLiteral("FILE")};
     QCommandLineOption json{QStringLiteral("json"), {}, QStringLiteral("FILE")};
+    QCommandLineOption xlsx{QStringLiteral("xlsx"), {}, QStringLiteral("FILE")};
+    QCommandLineOption csv{QStringLiteral("csv"), {}, QStringLiteral("FILE")};
+    QCommandLineOption companiesPage{QStringLiteral("companies-page")};
     QCommandLineOption user{QStringLiteral("user"), {}, QStringLiteral("NAME")};
     QCommandLineOption timeout{QStringLiteral("connect-timeout"), {}, QStringLiteral("SECONDS")};
     QCommandLineOption statementTimeout{QStringLiteral("statement-timeout"), {}, QStringLiteral("SECONDS")};
@@ -144,8 +159,8 @@ struct Options {
 
     QList<QCommandLineOption> all() const
     {
-        return {database, from,    to,   company, gp, consultant, pdf, json, user, timeout, statementTimeout,
-                selectionPage, gpNone, consultantNone};
+        return {database, from,    to,   company, gp, consultant, pdf, json, xlsx, csv, user, timeout, statementTimeout,
+                selectionPage, companiesPage, gpNone, consultantNone};
     }
 };
 
@@ -192,15 +207,23 @@ void parseOutputs(const QCommandLineParser& parser, const Options& o, Request& r
 {
     r.pdf = parser.value(o.pdf);
     r.json = parser.value(o.json);
-    if (r.pdf.isEmpty() && r.json.isEmpty())
-        throw UsageError{QStringLiteral("No output asked for: give --pdf FILE, --json FILE or both")};
-    if (parser.isSet(o.pdf) && r.pdf.isEmpty())
-        throw UsageError{QStringLiteral("--pdf needs a file name")};
-    if (parser.isSet(o.json) && r.json.isEmpty())
-        throw UsageError{QStringLiteral("--json needs a file name")};
-    if (!r.pdf.isEmpty() && !r.json.isEmpty() && OutputFiles::sameDestination(r.pdf, r.json))
-        throw UsageError{QStringLiteral("--pdf and --json name the same file \"%1\": one would overwrite the other")
-                             .arg(r.pdf == QLatin1String("-") ? QStringLiteral("standard output") : r.pdf)};
+    r.xlsx = parser.value(o.xlsx);
+    r.csv = parser.value(o.csv);
+    const std::pair<const QCommandLineOption*, const QString*> outputs[] = {
+        {&o.pdf, &r.pdf}, {&o.json, &r.json}, {&o.xlsx, &r.xlsx}, {&o.csv, &r.csv}};
+    for (const auto& [option, file] : outputs)
+        if (parser.isSet(*option) && file->isEmpty())
+            throw UsageError{QStringLiteral("--%1 needs a file name").arg(option->names().first())};
+    if (std::all_of(std::begin(outputs), std::end(outputs), [](const auto& output) { return output.second->isEmpty(); }))
+        throw UsageError{QStringLiteral("No output asked for: give --pdf FILE, --json FILE, --xlsx FILE or --csv FILE")};
+    for (size_t a = 0; a < std::size(outputs); ++a)
+        for (size_t b = a + 1; b < std::size(outputs); ++b) {
+            const QString& first = *outputs[a].second;
+            if (!first.isEmpty() && !outputs[b].second->isEmpty() && OutputFiles::sameDestination(first, *outputs[b].second))
+                throw UsageError{QStringLiteral("--%1 and --%2 name the same file \"%3\": one would overwrite the other")
+                                     .arg(outputs[a].first->names().first(), outputs[b].first->names().first(),
+                                          first == QLatin1String("-") ? QStringLiteral("standard output") : first)};
+        }
 }
 
 QString parseUser(const QCommandLineParser& parser, const Options& o)
@@ -243,7 +266,8 @@ Request parse(const QStringList& arguments)
         throw UsageError{parser.errorText()};
     if (!parser.positionalArguments().isEmpty())
         throw UsageError{QStringLiteral("Unexpected argument \"%1\"").arg(parser.positionalArguments().first())};
-    for (const auto* single : {&o.database, &o.from, &o.to, &o.pdf, &o.json, &o.user, &o.timeout, &o.statementTimeout})
+    for (const auto* single :
+         {&o.database, &o.from, &o.to, &o.pdf, &o.json, &o.xlsx, &o.csv, &o.user, &o.timeout, &o.statementTimeout})
         if (parser.values(*single).size() > 1)
             throw UsageError{QStringLiteral("--%1 is given more than once").arg(single->names().first())};
 
@@ -254,6 +278,7 @@ Request parse(const QStringList& arguments)
     checkDatabase(r.database);
     r.selection = parseSelection(parser, o);
     r.selectionPage = parser.isSet(o.selectionPage);
+    r.companiesPage = parser.isSet(o.companiesPage);
     parseOutputs(parser, o, r);
     r.user = parseUser(parser, o);
     if (parser.isSet(o.timeout))
@@ -292,6 +317,9 @@ QStringList companyNames(fb::Database& db, const QList<qint32>& companies)
 // The names of the JSON's fields, each written once here.
 namespace field {
 constexpr QLatin1StringView averages{"averages"};
+constexpr QLatin1StringView byCompany{"bycompany"};
+constexpr QLatin1StringView rows{"rows"};
+constexpr QLatin1StringView total{"total"};
 constexpr QLatin1StringView companies{"companies"};
 constexpr QLatin1StringView consultant{"consultant"};
 constexpr QLatin1StringView end{"end"};
@@ -425,6 +453,60 @@ void checkReferrals(const fb::Database& db, const QString& option, const QString
                                           : db.characterSet())};
 }
 
+// A companies' table row: its cells under the sheet's column names, lower-cased; an empty
+// cell is null.
+void writeTableRow(JsonWriter& json, const QList<QLatin1StringView>& header, const QList<figuretable::Cell>& row)
+{
+    using figuretable::Cell;
+    // Members in the alphabetical order of their names, as everywhere in the JSON.
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < header.size(); ++i)
+        order << i;
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return QString(header[a]).toLower() < QString(header[b]).toLower();
+    });
+    json.beginObject();
+    for (qsizetype i : order) {
+        const QByteArray name = QString(header[i]).toLower().toLatin1();
+        if (header[i] == figuretable::column::number && row[i].kind == Cell::Empty)
+            continue; // the total row has no number
+        json.name(QLatin1StringView(name));
+        const Cell& cell = row[i];
+        switch (cell.kind) {
+        case Cell::Empty:
+            json.sum(Sum());
+            break;
+        case Cell::Text:
+            json.string(cell.text);
+            break;
+        case Cell::Count:
+            json.integer(cell.count);
+            break;
+        case Cell::Money:
+            json.sum(cell.money);
+            break;
+        case Cell::Decimal:
+            json.sum(Sum(cell.decimal, QString::number(cell.decimal, 'f', 2)));
+            break;
+        }
+    }
+    json.endObject();
+}
+
+void writeCompanies(JsonWriter& json, const CompanyTable& companies)
+{
+    const figuretable::Table table = figuretable::companies(companies);
+    json.beginObject();
+    json.name(field::rows);
+    json.beginArray();
+    for (qsizetype r = 0; r + 1 < table.rows.size(); ++r)
+        writeTableRow(json, table.header, table.rows[r]);
+    json.endArray();
+    json.name(field::total);
+    writeTableRow(json, table.header, table.rows.last());
+    json.endObject();
+}
+
 QByteArray jsonReport(TfrmReport& holder, const Selection& selection)
 {
     QString periodText, practiceText, selectionText, avg1, avg2, avg3;
@@ -437,6 +519,10 @@ QByteArray jsonReport(TfrmReport& holder, const Selection& selection)
     const ReportFigures figures = holder.figures();
     JsonWriter json;
     json.beginObject();
+    if (holder.companiesWanted()) {
+        json.name(field::byCompany);
+        writeCompanies(json, holder.companyTable());
+    }
     json.name(field::companies);
     writeFigures(json, figures.companies);
     json.name(field::consultant);
@@ -550,6 +636,10 @@ int run(const Request& request, BatchInterruption& interruption)
         outputs.add(request.pdf);
     if (!request.json.isEmpty())
         outputs.add(request.json);
+    if (!request.xlsx.isEmpty())
+        outputs.add(request.xlsx);
+    if (!request.csv.isEmpty())
+        outputs.add(request.csv);
 
     db.setParam(QStringLiteral("user_name"), request.user);
     db.setParam(QStringLiteral("password"), qEnvironmentVariable("ISC_PASSWORD"));
@@ -582,7 +672,8 @@ int run(const Request& request, BatchInterruption& interruption)
         try {
             selection.companyNames = companyNames(db, selection.companyNumbers);
             holder.setSelection(selection);
-            holder.QuickRep1().appendix->on = request.selectionPage;
+            holder.selectionPage().on = request.selectionPage;
+            holder.companiesPage().on = request.companiesPage;
             holder.generate(pages);
         } catch (const Error& e) {
             if (watchdog.expired() && !interruption.interrupted())
@@ -602,6 +693,10 @@ int run(const Request& request, BatchInterruption& interruption)
         contents << reporting::pdfBytes(pages);
     if (!request.json.isEmpty())
         contents << jsonReport(holder, selection);
+    if (!request.xlsx.isEmpty())
+        contents << reportWorkbook(holder.content(), holder.regional());
+    if (!request.csv.isEmpty())
+        contents << csvFigures(holder.figures(), holder.regional());
     outputs.write(contents, [&interruption] { interruption.beginCommit(); });
     return 0;
 }

@@ -158,13 +158,13 @@ bool SelectionMemory::save(const QString& server, const QString& database, const
     return error_.isEmpty();
 }
 
-bool SelectionMemory::selectionPage()
+bool SelectionMemory::previewPage(const QString& name)
 {
     if (error_ = fileProblem(fileName_); !error_.isEmpty())
         return false;
     QSettings settings(fileName_, QSettings::IniFormat);
     error_ = problemOf(settings, "read");
-    return error_.isEmpty() && settings.value(QStringLiteral("Preview/selectionPage"), false).toBool();
+    return error_.isEmpty() && settings.value(QStringLiteral("Preview/") + name, false).toBool();
 }
 
 QVariant SelectionMemory::value(const QString& key)
@@ -191,7 +191,7 @@ bool SelectionMemory::saveValue(const QString& key, const QVariant& value)
     return error_.isEmpty();
 }
 
-bool SelectionMemory::saveSelectionPage(bool on)
+bool SelectionMemory::savePreviewPage(const QString& name, bool on)
 {
     if (error_ = fileProblem(fileName_); !error_.isEmpty())
         return false;
@@ -200,7 +200,7 @@ bool SelectionMemory::saveSelectionPage(bool on)
     error_ = problemOf(settings, "read");
     if (!error_.isEmpty())
         return false;
-    settings.setValue(QStringLiteral("Preview/selectionPage"), on);
+    settings.setValue(QStringLiteral("Preview/") + name, on);
     settings.sync();
     error_ = problemOf(settings, "write");
     return error_.isEmpty();

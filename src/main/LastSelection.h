@@ -44,8 +44,11 @@ public:
     bool save(const QString& server, const QString& database, const RememberedSelection& selection);
 
     // Whether the preview starts with the selection page: one choice for every database.
-    bool selectionPage();
-    bool saveSelectionPage(bool on);
+    bool selectionPage() { return previewPage(QStringLiteral("selectionPage")); }
+    bool saveSelectionPage(bool on) { return savePreviewPage(QStringLiteral("selectionPage"), on); }
+    // Whether the preview starts with the companies page: one choice for every database.
+    bool companiesPage() { return previewPage(QStringLiteral("companiesPage")); }
+    bool saveCompaniesPage(bool on) { return savePreviewPage(QStringLiteral("companiesPage"), on); }
 
     // Any other value of the user's settings by its key ("Login/server", "Window/geometry"):
     // an invalid value when it is missing or the file cannot be read.
@@ -56,6 +59,9 @@ public:
     QString lastError() const { return error_; }
 
 private:
+    // A toggle of the preview, under [Preview] by its name.
+    bool previewPage(const QString& name);
+    bool savePreviewPage(const QString& name, bool on);
     QString fileName_;
     QString error_;
 };

@@ -79,6 +79,7 @@ TfrmMain::~TfrmMain()
     // The connection goes after this body, the widgets it speaks to soon after: it says
     // nothing more to this window.
     connection_.settle();
+    closeReports(); // the previews' reports use the connection, and a window may go without being closed
     QObject::disconnect(&connection_, nullptr, this, nullptr);
 }
 

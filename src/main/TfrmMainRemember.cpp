@@ -70,13 +70,21 @@ void TfrmMain::rememberSelection()
 void TfrmMain::prepareSelectionPage(TfrmReport& holder)
 {
     SelectionMemory memory;
-    reporting::Appendix& page = *holder.QuickRep1().appendix;
+    reporting::Appendix& page = holder.selectionPage();
     page.on = memory.selectionPage();
     if (!memory.lastError().isEmpty())
         showSettingsProblem(memory.lastError());
     page.toggled = [this](bool on) {
         SelectionMemory saving; // read afresh when the box is toggled
         if (!saving.saveSelectionPage(on))
+            showSettingsProblem(saving.lastError());
+    };
+    // The companies page is remembered the same way.
+    reporting::Appendix& companies = holder.companiesPage();
+    companies.on = memory.companiesPage();
+    companies.toggled = [this](bool on) {
+        SelectionMemory saving;
+        if (!saving.saveCompaniesPage(on))
             showSettingsProblem(saving.lastError());
     };
 }

@@ -49,4 +49,14 @@ inline constexpr QLatin1StringView SelectionNumber{"SelectionNumber"};
 inline constexpr QLatin1StringView SelectionEntry{"SelectionEntry"};
 inline constexpr QLatin1StringView SelectionPageNumber{"SelectionPageNumber"};
 
+// The companies page.
+inline constexpr QLatin1StringView CompaniesHeading{"CompaniesHeading"};
+inline constexpr QLatin1StringView CompaniesPeriod{"CompaniesPeriod"};
+inline constexpr QLatin1StringView CompaniesHeader{"CompaniesHeader"};
+inline constexpr QLatin1StringView CompaniesRow{"CompaniesRow"};
+inline constexpr QLatin1StringView CompaniesTotal{"CompaniesTotal"};
+inline constexpr QLatin1StringView CompaniesRule{"CompaniesRule"};
+inline constexpr QLatin1StringView CompaniesNote{"CompaniesNote"};
+inline constexpr QLatin1StringView CompaniesPageNumber{"CompaniesPageNumber"};
+
 } // namespace quorvel::elementName

@@ -140,7 +140,6 @@ void StatementRunner::tick()
         if (QApplication::activeModalWidget())
             return;
         progress_ = new ProgressWindow(QStringLiteral("Preparing the report"), window_);
-        progress_->setAttribute(Qt::WA_DeleteOnClose, false);
         connect(progress_, &ProgressWindow::cancelRequested, this, [this] {
             cancel();
             if (progress_)

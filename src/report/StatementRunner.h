@@ -77,7 +77,7 @@ private:
 
     fb::Database& db_;
     std::atomic<bool> cancelled_{false};
-    bool running_ = false;
+    std::atomic<bool> running_{false}; // read by cancel(), which a step may call from its thread
 
     // Shared with the worker: it writes the step and the failure, and says when it is done.
     std::vector<Step> steps_;

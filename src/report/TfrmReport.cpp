@@ -5,6 +5,7 @@
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 #include "platform/reporting/Report.h"
+#include "report/CompanyFigures.h"
 #include "report/NarrativeTexts.h"
 #include "report/Selection.h"
 #include "report/StatementRunner.h"
@@ -65,6 +66,7 @@ TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(
 
     defineReport();
     runner_ = std::make_unique<StatementRunner>(db);
+    companyFigures_ = std::make_unique<CompanyFigures>(db);
     QuickRep1_->startBeforePrint = [this](QWidget* window, std::function<void(std::exception_ptr)> done) {
         seams().cursor->setDefault();
         runner_->start(beforePrintSteps(), window, std::move(done));
@@ -139,7 +141,7 @@ std::vector<StatementRunner::Step> TfrmReport::beforePrintSteps()
         query.param(1).setDateTime(criteria_.PeriodEnd);
         query.open();
     };
-    return {
+    std::vector<StatementRunner::Step> steps{
         {QStringLiteral("Counting the selected companies' treatments"),
          [this] {
              IBQuery1_->close();
@@ -160,6 +162,11 @@ std::vector<StatementRunner::Step> TfrmReport::beforePrintSteps()
              IBQuery4_->open();
          }},
     };
+    // The companies' statement only while its figures are asked for: the report itself never waits on it.
+    companyFigures_->reset();
+    if (companiesWanted())
+        steps.push_back({QStringLiteral("Counting each company's treatments"), [this] { runCompanies(); }});
+    return steps;
 }
 
 void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)

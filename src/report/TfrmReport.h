@@ -24,18 +24,23 @@ class Query;
 class Transaction;
 } // namespace fb
 namespace reporting {
+struct Appendix;
 class PageStore;
 class PreviewWindow;
 class Report;
 class ReportDataset;
 } // namespace reporting
+class CompanyFigures;
+struct CompanyTable;
+struct ReportContent;
 struct ReportFigures;
 struct Selection;
 struct StatisticsRow;
 
 // The report holder: one per report. It carries the selection, the four statistics
 // queries with their transactions, the report definition and its print steps. It is
-// never shown itself; only the report's preview window is.
+// never shown itself; only the report's preview window is, which owns it from the moment
+// it opens. Nothing of it is reached but through its functions.
 class TfrmReport {
 public:
     TfrmReport(fb::Database& db, RegionalSettings regional);
@@ -125,6 +130,20 @@ public:
 
     const RegionalSettings& regional() const { return regional_; }
 
+    // The companies' figures and the exports (TfrmReportExport.cpp): their statement runs in a generation
+    // only while they are asked for (the companies page is on, or the caller asks).
+    void setCompaniesAsked(bool asked) { companiesAsked_ = asked; }
+    bool companiesWanted() const;
+    // The table of the current generation's figures; runs the statement first when this
+    // generation did not.
+    CompanyTable companyTable();
+    // What the current generation says, for the exports: figures, texts, the request and,
+    // while asked for, the companies' table.
+    ReportContent content();
+    // The preview's toggles of the pages after the report.
+    reporting::Appendix& selectionPage();
+    reporting::Appendix& companiesPage();
+
 private:
     Criteria criteria_;
     // Transactions are declared before the queries so that the queries close first
@@ -144,7 +163,14 @@ private:
     const fb::Database& db_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
     QPointer<reporting::PreviewWindow> window_; // the preview window that owns the holder
-    std::unique_ptr<StatementRunner> runner_; // runs the before-print step's statements
+    std::unique_ptr<CompanyFigures> companyFigures_;
+    bool companiesAsked_ = false;
+    void runCompanies(); // on the runner's thread, or here when no run is in flight
+    reporting::Appendix companiesAppendix();
+    void defineExports();
+    // Runs the before-print step's statements. Last, so it goes first: a run still in flight
+    // stops before the queries it reads go.
+    std::unique_ptr<StatementRunner> runner_;
 };
 
 } // namespace quorvel

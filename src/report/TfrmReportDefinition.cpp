@@ -50,13 +50,15 @@ void TfrmReport::defineReport()
     dataset_ = std::make_unique<QueryRows>(*IBQuery1_);
     r.dataset = dataset_.get();
     r.beforePrint = [this](bool& printReport) { QuickRep1BeforePrint(printReport); };
-    r.appendix = reporting::Appendix{QStringLiteral("Selection page"),
-                                     QStringLiteral("selection-page"),
-                                     false,
-                                     [this](reporting::PageStore& store, const QPaintDevice& device) {
-                                         selectionpage::append(selection_, regional_, store, device);
-                                     },
-                                     {}};
+    r.appendices << companiesAppendix()
+                 << reporting::Appendix{QStringLiteral("Selection page"),
+                                        QStringLiteral("selection-page"),
+                                        false,
+                                        [this](reporting::PageStore& store, const QPaintDevice& device) {
+                                            selectionpage::append(selection_, regional_, store, device);
+                                        },
+                                        {}};
+    defineExports();
 
     auto step = [this](void (TfrmReport::*handler)(QString&)) {
         return [this, handler](QString& value) { (this->*handler)(value); };

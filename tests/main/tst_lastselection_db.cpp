@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -337,7 +338,7 @@ private slots:
         tick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Self"));
         QString firstPage;
         QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
-            QAction* toggle = preview.appendixAction();
+            QAction* toggle = preview.appendixAction(QStringLiteral("Selection page"));
             QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
             QCOMPARE(toggle->text(), QStringLiteral("Selection page"));
             QCOMPARE(preview.store().pageCount(), 1);
@@ -352,14 +353,92 @@ private slots:
         }));
         QVERIFY(SelectionMemory().selectionPage());
         QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
-            QVERIFY(preview.appendixAction()->isChecked());
+            QVERIFY(preview.appendixAction(QStringLiteral("Selection page"))->isChecked());
             QCOMPARE(preview.store().pageCount(), 2); // remembered: on from the start
             QCOMPARE(preview.store().pages[0].plainText(), firstPage);
-            preview.appendixAction()->trigger();
+            preview.appendixAction(QStringLiteral("Selection page"))->trigger();
             QCOMPARE(preview.store().pageCount(), 1);
             QCOMPARE(preview.previewWidget()->pageCount(), 1);
         }));
         QVERIFY(!SelectionMemory().selectionPage());
+    }
+
+    // The preview's "Companies page": off at first; turned on, a page of each company's
+    // figures follows the report and the choice is remembered for the next report.
+    void companiesPageToggleInThePreview()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        TfrmMain w;
+        connect(w);
+        const test::WizardParts ui(w);
+        tick(ui.Ins, grid::comnumber, 24);
+        tick(ui.Ins, grid::comnumber, 23);
+        tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel"));
+        tick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Self"));
+        QString firstPage;
+        QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
+            QAction* toggle = preview.appendixAction(QStringLiteral("Companies page"));
+            QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
+            QCOMPARE(preview.store().pageCount(), 1);
+            firstPage = preview.store().pages[0].plainText();
+            toggle->trigger();
+            QCOMPARE(preview.store().pageCount(), 2);
+            QCOMPARE(preview.store().pages[0].plainText(), firstPage);
+            const QString second = preview.store().pages[1].plainText();
+            for (const char* text : {"Figures by company", "North Care", "South Mutual", "Total", "Page 2 of 2"})
+                QVERIFY2(second.contains(QString::fromUtf8(text)), qPrintable(second));
+        }));
+        QVERIFY(SelectionMemory().companiesPage());
+        QVERIFY(!SelectionMemory().selectionPage());
+        QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
+            QVERIFY(preview.appendixAction(QStringLiteral("Companies page"))->isChecked());
+            QCOMPARE(preview.store().pageCount(), 2); // remembered: on from the start
+            QVERIFY(preview.store().pages[1].plainText().contains(QStringLiteral("Figures by company")));
+            preview.appendixAction(QStringLiteral("Companies page"))->trigger();
+            QCOMPARE(preview.store().pageCount(), 1);
+        }));
+        QVERIFY(!SelectionMemory().companiesPage());
+    }
+
+    // Export from the preview writes the workbook (with its Companies sheet while the companies
+    // page is on) or the CSV file, by the file's suffix; openpyxl reads the workbook back.
+    void exportFromThePreview()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        TfrmMain w;
+        connect(w);
+        const test::WizardParts ui(w);
+        tick(ui.Ins, grid::comnumber, 24);
+        tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel"));
+        tick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Self"));
+        QTemporaryDir out;
+        const QString plain = out.filePath(QStringLiteral("plain.xlsx"));
+        const QString companies = out.filePath(QStringLiteral("companies.xlsx"));
+        const QString csv = out.filePath(QStringLiteral("figures.csv"));
+        QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
+            QAction* exportAction = preview.action(reporting::PreviewWindow::Export);
+            QVERIFY(exportAction && exportAction->isEnabled());
+            QCOMPARE(exportAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+            preview.exportTo(plain);
+            preview.appendixAction(QStringLiteral("Companies page"))->trigger();
+            preview.exportTo(companies);
+            preview.exportTo(csv);
+        }));
+        auto sheets = [](const QString& file) {
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, openpyxl; print(','.join(openpyxl.load_workbook(sys.argv[1]).sheetnames))"),
+                          file});
+            python.waitForFinished(60000);
+            return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError()).trimmed();
+        };
+        QCOMPARE(sheets(plain), QStringLiteral("Report,Selection"));
+        QCOMPARE(sheets(companies), QStringLiteral("Report,Selection,Companies"));
+        QFile figures(csv);
+        QVERIFY(figures.open(QIODevice::ReadOnly));
+        QCOMPARE(figures.readLine(), QByteArray("Group,Treatments,Patients,Average,Value,Share\r\n"));
+        QVERIFY(figures.readLine().startsWith("Selected companies,"));
     }
 
     void aSecondLoginLoadsTheLists_data()

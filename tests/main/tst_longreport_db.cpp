@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 using namespace quorvel;
 using test::recordOf;
 namespace tiny = fixtures::tiny;
@@ -201,9 +203,17 @@ private slots:
 
     // While the server runs a statement, the event loop turns (a timer started then fires before
     // the run ends), the progress window is modal to the wizard and a second Report is refused;
-    // closing the wizard (as a signal does) stops the run at once and the wizard closes.
+    // a termination signal closes the wizard, which stops the run at once.
+    void theWizardStaysAliveAndClosingItStopsTheRun_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
     void theWizardStaysAliveAndClosingItStopsTheRun()
     {
+        QFETCH(int, signalNumber);
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
         const test::WizardParts ui(w);
@@ -236,12 +246,42 @@ private slots:
         QCOMPARE(previews, 1);
         QVERIFY(StatementRunner::busy());
 
-        w.close(); // what SIGINT and SIGTERM do
-        QVERIFY(!w.isVisible());
+        QVERIFY(::raise(signalNumber) == 0);
+        QVERIFY(test::waitUntil([&] { return !w.isVisible(); }));
         QVERIFY(!StatementRunner::busy()); // stopped before the connection closed
         QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 0, slowStatementDeadline);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
         QVERIFY(test::waitUntil([] { return test::openTopLevelWindows().isEmpty(); }));
+    }
+
+    // A wizard that goes without being closed (an ending application) takes its previews and
+    // their reports with it before its connection goes, also while a run is in flight.
+    void aWizardGoingTakesItsPreviews_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("a preview with its page") << false;
+        QTest::newRow("a preview whose statements still run") << true;
+    }
+
+    void aWizardGoingTakesItsPreviews()
+    {
+        QFETCH(bool, running);
+        test::FakeSeams fakes(QDate(2024, 6, 1));
+        {
+            TfrmMain w;
+            prepare(w);
+            setSlow(running);
+            QTest::mouseClick(test::WizardParts(w).cxButton1, Qt::LeftButton);
+            QVERIFY(test::waitUntil([&] {
+                return running ? progressWindow() != nullptr
+                               : test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0;
+            }));
+            QCOMPARE(StatementRunner::busy(), running);
+        }
+        QVERIFY(!StatementRunner::busy());
+        QVERIFY(test::waitUntil([] { return test::openTopLevelWindows().isEmpty(); }));
+        QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 0, slowStatementDeadline);
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
     }
 
     // Printing from the preview: Cancel in the print's progress window stops the statements,

@@ -235,12 +235,16 @@ public:
 private:
     void appendAppendix()
     {
-        const auto& appendix = report_.appendix;
-        if (!appendix || !appendix->on || !appendix->append || stopped())
-            return;
         const int start = store_.pageCount();
-        appendix->append(store_, measure_.device());
-        store_.appendixStart = start;
+        for (const Appendix& appendix : report_.appendices) {
+            if (!appendix.on || !appendix.append)
+                continue;
+            if (stopped())
+                return;
+            appendix.append(store_, measure_.device());
+        }
+        if (store_.pageCount() > start)
+            store_.appendixStart = start;
     }
 
     bool stopped()

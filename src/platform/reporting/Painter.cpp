@@ -132,14 +132,14 @@ QByteArray withDocumentInfo(const QByteArray& pdf, const DocumentInfo& info)
     return out;
 }
 
+} // namespace
+
 void replaceFile(const QString& fileName, const QByteArray& bytes)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, file.errorString()));
 }
-
-} // namespace
 
 // Made whole in memory first: a file already there is replaced only by a complete document.
 void writePdf(const PageStore& store, const QString& fileName)

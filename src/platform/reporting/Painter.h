@@ -14,6 +14,9 @@ void paintPage(const Page& page, QPainter& painter);
 // Writes the pages to a PDF file (nothing is generated again); a file already there is
 // replaced only by the whole new document. Throws Error on failure.
 void writePdf(const PageStore& store, const QString& fileName);
+// Replaces the file with `bytes` only once they are all written (a file beside it, renamed);
+// raises Error naming the file and the reason.
+void replaceFile(const QString& fileName, const QByteArray& bytes);
 
 // The pages as the bytes of a whole PDF document, made in memory, with the store's title,
 // subject and creator. Throws Error on failure.

@@ -24,6 +24,17 @@
 #include <functional>
 
 namespace quorvel::reporting {
+namespace {
+
+// The suffix a file dialog's type names: "xlsx" of "Excel workbook (*.xlsx)".
+QString suffixOf(const QString& filter)
+{
+    const qsizetype star = filter.lastIndexOf(QStringLiteral("*."));
+    const qsizetype end = filter.indexOf(QLatin1Char(')'), star);
+    return star < 0 ? QString() : filter.mid(star + 2, end < 0 ? -1 : end - star - 2).toLower();
+}
+
+} // namespace
 
 PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget* parent)
     : QMainWindow(parent), report_(&report), reportError_(std::move(reportError))
@@ -97,30 +108,42 @@ void PreviewWindow::buildToolBar()
     add(Print, tr("Print"), "print", {QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] { print(); });
     add(PrinterSetup, tr("Printer setup"), "printer-setup", {}, [this] { printerSetup(); });
     add(SaveAsPdf, tr("Save as PDF"), "save-pdf", {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { saveAsPdf(); });
+    if (report_->exporter)
+        add(Export, tr("Export to a spreadsheet"), "export", {QKeySequence(Qt::CTRL | Qt::Key_E)},
+            [this] { exportFile(); });
     addAppendixToggle(*bar);
     bar->addSeparator();
     add(Close, tr("Close"), "close", {QKeySequence(Qt::Key_Escape)}, [this] { close(); });
 }
 
-// The report's appendix, when it has one, is a toggle beside the commands that write.
+// Each of the report's appendices is a toggle beside the commands that write.
 void PreviewWindow::addAppendixToggle(QToolBar& bar)
 {
-    if (!report_->appendix)
-        return;
-    const Appendix& appendix = *report_->appendix;
-    appendix_ = new QAction(previewIcon(appendix.icon.toLatin1().constData()), appendix.caption, this);
-    appendix_->setObjectName(QStringLiteral("appendixToggle"));
-    appendix_->setCheckable(true);
-    appendix_->setChecked(appendix.on);
-    appendix_->setToolTip(appendix.caption);
-    connect(appendix_, &QAction::toggled, this, [this](bool on) {
-        try {
-            showAppendix(on);
-        } catch (...) {
-            reportFailure(std::current_exception());
-        }
-    });
-    bar.addAction(appendix_);
+    for (qsizetype index = 0; index < report_->appendices.size(); ++index) {
+        const Appendix& appendix = report_->appendices[index];
+        auto* toggle = new QAction(previewIcon(appendix.icon.toLatin1().constData()), appendix.caption, this);
+        toggle->setObjectName(QStringLiteral("appendixToggle"));
+        toggle->setCheckable(true);
+        toggle->setChecked(appendix.on);
+        toggle->setToolTip(appendix.caption);
+        connect(toggle, &QAction::toggled, this, [this, index](bool on) {
+            try {
+                showAppendix(on, int(index));
+            } catch (...) {
+                reportFailure(std::current_exception());
+            }
+        });
+        bar.addAction(toggle);
+        appendices_ << toggle;
+    }
+}
+
+QAction* PreviewWindow::appendixAction(const QString& caption) const
+{
+    for (QAction* toggle : appendices_)
+        if (toggle->text() == caption)
+            return toggle;
+    return nullptr;
 }
 
 // The report's holder goes first, while the window's own widgets (a progress window of its
@@ -187,11 +210,11 @@ void PreviewWindow::pagesChanged()
     updateStatus();
 }
 
-void PreviewWindow::showAppendix(bool on)
+void PreviewWindow::showAppendix(bool on, int index)
 {
-    if (!report_ || !report_->appendix)
+    if (!report_ || index < 0 || index >= report_->appendices.size())
         return;
-    Appendix& appendix = *report_->appendix;
+    Appendix& appendix = report_->appendices[index];
     appendix.on = on;
     if (appendix.toggled)
         appendix.toggled(on);
@@ -201,11 +224,13 @@ void PreviewWindow::showAppendix(bool on)
         store_.pages.resize(store_.appendixStart);
         store_.appendixStart = -1;
     }
-    if (on && appendix.append) {
-        const int start = store_.pageCount();
-        appendix.append(store_, paperMetrics());
+    // The appendices that are on follow the report again, in their order.
+    const int start = store_.pageCount();
+    for (const Appendix& shown : report_->appendices)
+        if (shown.on && shown.append)
+            shown.append(store_, paperMetrics());
+    if (store_.pageCount() > start)
         store_.appendixStart = start;
-    }
     numberPages(store_); // "of M" counts the pages as they now are
     pagesChanged();
 }
@@ -215,8 +240,10 @@ void PreviewWindow::detachReport()
     report_ = nullptr;
     actions_[Print]->setEnabled(false);
     actions_[PrinterSetup]->setEnabled(false);
-    if (appendix_)
-        appendix_->setEnabled(false);
+    if (actions_[Export])
+        actions_[Export]->setEnabled(false);
+    for (QAction* toggle : appendices_)
+        toggle->setEnabled(false);
 }
 
 void PreviewWindow::setPrinterForTesting(QPrinter* printer)
@@ -442,6 +469,42 @@ void PreviewWindow::saveAsPdf()
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".pdf");
     writePdf(store_, fileName);
+}
+
+void PreviewWindow::exportFile()
+{
+    if (!report_ || !report_->exporter)
+        return;
+    const QStringList& filters = report_->exporter->filters;
+    QString chosen = filters.value(0);
+    QString fileName = QFileDialog::getSaveFileName(this, tr("Export to a spreadsheet"), QString(),
+                                                    filters.join(QStringLiteral(";;")), &chosen);
+    if (fileName.isEmpty())
+        return;
+    // A name without a suffix takes the chosen type's; a suffix of one of the types decides.
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QLatin1Char('.') + suffixOf(chosen);
+    exportTo(fileName);
+}
+
+void PreviewWindow::exportTo(const QString& fileName)
+{
+    if (!report_ || !report_->exporter)
+        return;
+    const QStringList& filters = report_->exporter->filters;
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const auto type = std::find_if(filters.cbegin(), filters.cend(),
+                                   [&](const QString& filter) { return suffixOf(filter) == suffix; });
+    if (type == filters.cend())
+        throw Error(QStringLiteral("\"%1\" is not a file type the report exports to: give a name ending in %2")
+                        .arg(QFileInfo(fileName).fileName(),
+                             [&] {
+                                 QStringList suffixes;
+                                 for (const QString& filter : filters)
+                                     suffixes << QLatin1Char('.') + suffixOf(filter);
+                                 return suffixes.join(QStringLiteral(" or "));
+                             }()));
+    replaceFile(fileName, report_->exporter->content(int(type - filters.cbegin())));
 }
 
 } // namespace quorvel::reporting

@@ -39,7 +39,8 @@ public:
         Print,
         PrinterSetup,
         SaveAsPdf,
-        Close
+        Close,
+        Export // only with a report that has an exporter; null otherwise
     };
 
     // A command's failure goes to reportError.
@@ -67,11 +68,13 @@ public:
     void setPrinterForTesting(QPrinter* printer);
 
     QAction* action(Command command) const { return actions_[command]; }
-    // The toolbar's toggle of the report's appendix; null when the report has none.
-    QAction* appendixAction() const { return appendix_; }
+    // The toolbar's toggle of the report's appendix `index`, or of the one with that caption;
+    // null when the report has no such appendix.
+    QAction* appendixAction(int index = 0) const { return appendices_.value(index); }
+    QAction* appendixAction(const QString& caption) const;
     // Adds or removes the appendix's pages after the report's own, without generating the
     // report again; during a generation, only the choice changes and the generation follows it.
-    void showAppendix(bool on);
+    void showAppendix(bool on, int index = 0);
     QPrintPreviewWidget* previewWidget() const { return preview_; }
     QString statusText() const; // "Page N of M", empty while there is no page
 
@@ -79,6 +82,11 @@ public:
     void print();
     void printerSetup();
     void saveAsPdf();
+    // Asks for a file and writes the report's export of the type chosen there.
+    void exportFile();
+    // Writes the export of the type that the file's suffix names (.xlsx, .csv) into the
+    // file, replacing it only once the whole content is written.
+    void exportTo(const QString& fileName);
 
 signals:
     void closed();
@@ -114,8 +122,8 @@ private:
     bool printing_ = false;
     QPrintPreviewWidget* preview_ = nullptr;
     QLabel* status_ = nullptr;
-    QAction* actions_[Close + 1] = {};
-    QAction* appendix_ = nullptr;
+    QAction* actions_[Export + 1] = {};
+    QList<QAction*> appendices_;
 };
 
 } // namespace quorvel::reporting

@@ -73,14 +73,21 @@ struct Band {
 };
 
 // Pages after the report's own, which the preview's toolbar turns on and off: while `on`,
-// every generation lays them out after the report's pages, and the preview adds or removes
-// them without generating the report again.
+// every generation lays them out after the report's pages (the report's appendices in their
+// order), and the preview adds or removes them without generating the report again.
 struct Appendix {
     QString caption; // the toolbar's toggle
     QString icon;    // a preview icon's name
     bool on = false;
     std::function<void(PageStore& store, const QPaintDevice& device)> append;
     std::function<void(bool on)> toggled; // the user turned it on or off
+};
+
+// The preview's Export command: a file of the report's figures, of one of several types.
+struct Export {
+    QStringList filters; // the file dialog's types, "Excel workbook (*.xlsx)"; each names one suffix
+    // The file's whole content for the type `filter` (an index into filters); raises on failure.
+    std::function<QByteArray(int filter)> content;
 };
 
 class Report {
@@ -104,7 +111,8 @@ public:
     // the step then ends with an exception of its own. Empty when the step cannot be stopped.
     std::function<void()> stopBeforePrint;
     QList<Band> bands; // any order: the type decides where a band prints
-    std::optional<Appendix> appendix;
+    QList<Appendix> appendices; // in the order of their pages and of their toggles
+    std::optional<Export> exporter; // no Export command without one
     DocumentInfo document; // what the PDF made of it says about itself
 
     const Band* band(Band::Type type) const;

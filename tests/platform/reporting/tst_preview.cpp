@@ -397,7 +397,7 @@ private slots:
         Element number = label(QStringLiteral("Number"), 0, QString());
         number.kind = Element::PageNumber;
         f.report.bands.last().elements << number;
-        f.report.appendix = Appendix{QStringLiteral("Appendix"), QStringLiteral("selection-page"), false,
+        f.report.appendices << Appendix{QStringLiteral("Appendix"), QStringLiteral("selection-page"), false,
                                      [](PageStore& store, const QPaintDevice&) {
                                          for (int i = 0; i < 2; ++i) {
                                              Page page;
@@ -438,6 +438,99 @@ private slots:
         QCOMPARE(before, three);
         QCOMPARE(on, (QStringList{"Page 1 of 5", "Page 2 of 5", "Page 3 of 5", "Page 4 of 5", "Page 5 of 5"}));
         QCOMPARE(off, three);
+    }
+
+    // Two appendices follow the report in their order, each turned on and off by its own toggle.
+    void appendicesFollowInTheirOrder()
+    {
+        Fixture f(QStringLiteral("Two appendices"));
+        for (const QString& name : {QStringLiteral("First"), QStringLiteral("Second")})
+            f.report.appendices << Appendix{name, QStringLiteral("selection-page"), false,
+                                            [name](PageStore& store, const QPaintDevice&) {
+                                                Page page;
+                                                PageItem item;
+                                                item.kind = PageItem::Text;
+                                                item.text = name;
+                                                page.items << item;
+                                                store.pages << page;
+                                            },
+                                            {}};
+        auto lastTexts = [](const PageStore& store) {
+            QStringList out;
+            for (qsizetype i = 1; i < store.pages.size(); ++i)
+                out << store.pages[i].plainText().trimmed();
+            return out;
+        };
+        QObject context;
+        QStringList second, both, first;
+        whenShown(&context, QStringLiteral("Two appendices"), [&](PreviewWindow& w) {
+            QCOMPARE(w.appendixAction(QStringLiteral("Second")), w.appendixAction(1));
+            w.appendixAction(1)->trigger();
+            second = lastTexts(w.store());
+            w.appendixAction(0)->trigger();
+            both = lastTexts(w.store());
+            w.appendixAction(1)->trigger();
+            first = lastTexts(w.store());
+        });
+        previewUntilClosed(f.report, f.reportError);
+        QCOMPARE(second, QStringList{"Second"});
+        QCOMPARE(both, (QStringList{"First", "Second"}));
+        QCOMPARE(first, QStringList{"First"});
+    }
+
+    // Export writes the type that the file's suffix names, whole or not at all.
+    void exportWritesTheTypeItsSuffixNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QByteArray>("content"); // what the file holds afterwards
+        QTest::newRow("a workbook") << "figures.xlsx" << false << QByteArray("workbook");
+        QTest::newRow("a CSV file, the suffix in capitals") << "figures.CSV" << false << QByteArray("csv");
+        QTest::newRow("an unknown suffix: nothing written") << "figures.ods" << true << QByteArray("as it was");
+        QTest::newRow("the content fails: the file as it was") << "broken.xlsx" << true << QByteArray("as it was");
+    }
+
+    void exportWritesTheTypeItsSuffixNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, fails);
+        QFETCH(QByteArray, content);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(file);
+        {
+            QFile existing(path);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write("as it was");
+        }
+        Fixture f;
+        f.report.exporter = Export{{QStringLiteral("Excel workbook (*.xlsx)"), QStringLiteral("CSV (*.csv)")},
+                                   [&](int filter) -> QByteArray {
+                                       if (file.startsWith(QLatin1String("broken")))
+                                           throw Error(QStringLiteral("The workbook could not be made"));
+                                       return filter == 0 ? "workbook" : "csv";
+                                   }};
+        PreviewWindow w(f.report, f.reportError);
+        QVERIFY(w.action(PreviewWindow::Export));
+        QCOMPARE(w.action(PreviewWindow::Export)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+        bool failed = false;
+        try {
+            w.exportTo(path);
+        } catch (const Error&) {
+            failed = true;
+        }
+        QCOMPARE(failed, fails);
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), content);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no scratch file left
+    }
+
+    // Without an exporter the window has no Export command.
+    void noExportWithoutAnExporter()
+    {
+        Fixture f;
+        PreviewWindow w(f.report, f.reportError);
+        QVERIFY(!w.action(PreviewWindow::Export));
     }
 
     // The setup dialog works on the window's printer, so what is chosen there (here set
