@@ -8,6 +8,7 @@
 #include "platform/reporting/PreviewWindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QPointer>
 #include <QPrintDialog>
@@ -392,6 +393,35 @@ private slots:
         QCOMPARE(pageViewName, QStringLiteral("Report pages"));
         QVERIFY2(tabbedTo.contains(QStringLiteral("First page")) && tabbedTo.contains(QStringLiteral("Next page")),
                  qPrintable(tabbedTo.join(QStringLiteral(", "))));
+    }
+
+    // A screen reader finds a name on every widget of the window that takes the focus, through
+    // Qt's accessibility interfaces, and on the page view a description too.
+    void everyFocusableWidgetHasAnAccessibleName()
+    {
+        Fixture f;
+        f.report.exporter = Export{{QStringLiteral("CSV file (*.csv)")}, [](int) { return QByteArray("a\n"); }};
+        f.report.appendices << Appendix{QStringLiteral("Selection page"), QStringLiteral("selection-page"), false,
+                                        [](PageStore&, const QPaintDevice&) {}, {}};
+        PreviewWindow w(f.report, f.reportError);
+        w.show();
+        QStringList unnamed;
+        int focusable = 0;
+        for (QWidget* widget : w.findChildren<QWidget*>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&w))
+                continue;
+            ++focusable;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
+                               + widget->objectName();
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+        QVERIFY(focusable >= 15); // the page view and the toolbar's buttons
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(w.previewWidget());
+        QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Report pages"));
+        QVERIFY(!view->text(QAccessible::Description).isEmpty());
+        w.close();
     }
 
     // Esc in the progress window cancels the print as its Cancel button does: the rows still to
