@@ -371,6 +371,7 @@ private slots:
         QObject context;
         QString openedMenu, pageViewName;
         QStringList tabbedTo;
+        bool altReachedMenu = false;
         whenShown(&context, QString(), [&](PreviewWindow& w) {
             QVERIFY(QTest::qWaitForWindowActive(&w));
             pageViewName = QApplication::focusWidget()->accessibleName();
@@ -381,6 +382,11 @@ private slots:
             QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : w.menuBar(),
                             Qt::Key_Escape);
             QVERIFY(test::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+            // Alt alone puts the keyboard on the menu bar, as in the desktop's other programs.
+            w.previewWidget()->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Alt);
+            altReachedMenu = w.menuBar()->activeAction() == w.menuBar()->actions().value(0);
+            QTest::keyClick(w.menuBar(), Qt::Key_Escape);
             w.previewWidget()->setFocus();
             for (int i = 0; i < 4; ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -390,6 +396,7 @@ private slots:
         previewUntilClosed(f.report, f.reportError);
 
         QCOMPARE(openedMenu, QStringLiteral("fileMenu"));
+        QVERIFY(altReachedMenu);
         QCOMPARE(pageViewName, QStringLiteral("Report pages"));
         QVERIFY2(tabbedTo.contains(QStringLiteral("First page")) && tabbedTo.contains(QStringLiteral("Next page")),
                  qPrintable(tabbedTo.join(QStringLiteral(", "))));
