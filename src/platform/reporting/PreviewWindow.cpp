@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -519,6 +520,9 @@ int PreviewWindow::printTo(QPrinter& printer, const PageStore& pages, const std:
                 if (cancelled()) {
                     printer.abort();
                     painter.end();
+                    // Printed to a file: what it was given so far is no document, so it goes.
+                    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+                        QFile::remove(printer.outputFileName());
                     return 0;
                 }
             }

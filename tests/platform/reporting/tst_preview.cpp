@@ -433,8 +433,18 @@ private slots:
 
     // Esc in the progress window cancels the print as its Cancel button does: the rows still to
     // come are not generated and nothing reaches the printer; the preview stays.
+    void escapeCancelsPrinting_data()
+    {
+        QTest::addColumn<int>("atRow"); // of the print's generation, after the preview's 90
+        QTest::addColumn<int>("rowsPrinted");
+        QTest::newRow("while the print is generated: the rest is not") << 10 << 10;
+        QTest::newRow("as the pages are about to be sent: none is") << 90 << 90;
+    }
+
     void escapeCancelsPrinting()
     {
+        QFETCH(int, atRow);
+        QFETCH(int, rowsPrinted);
         QTemporaryDir folder;
         const QString pdf = folder.filePath(QStringLiteral("cancelled.pdf"));
         Fixture f(QStringLiteral("Long"), 90);
@@ -448,13 +458,16 @@ private slots:
             &context, QStringLiteral("Long"),
             [&](PreviewWindow& w) {
                 w.setPrinterForTesting(&printer);
+                // Esc with the next handling of events: before the next row, or after the last
+                // one, before the first page is sent.
                 f.afterRow = [&] {
-                    if (f.beforePrints == 2 && f.rowPrints == 90 + 10 && !escapeSent) {
-                        QWidget* progress = QApplication::activeModalWidget();
-                        QVERIFY(progress);
-                        QTest::keyClick(progress, Qt::Key_Escape);
-                        escapeSent = true;
-                    }
+                    if (f.beforePrints == 2 && f.rowPrints == 90 + atRow && !escapeSent)
+                        QTimer::singleShot(0, &context, [&] {
+                            QWidget* progress = QApplication::activeModalWidget();
+                            QVERIFY(progress);
+                            QTest::keyClick(progress, Qt::Key_Escape);
+                            escapeSent = true;
+                        });
                 };
                 w.action(PreviewWindow::Print)->trigger();
                 w.setPrinterForTesting(nullptr);
@@ -467,8 +480,8 @@ private slots:
         QVERIFY(escapeSent);
         QVERIFY(openAfter);
         QCOMPARE(f.beforePrints, 2);
-        QVERIFY2(f.rowPrints < 90 + 15, qPrintable(QString::number(f.rowPrints)));
-        QVERIFY2(!QFileInfo::exists(pdf) || QFileInfo(pdf).size() == 0, "the cancelled print was sent");
+        QCOMPARE(f.rowPrints, 90 + rowsPrinted);
+        QVERIFY2(!QFileInfo::exists(pdf), "the cancelled print was sent");
         QCOMPARE(message, QString());
         QVERIFY(f.errors.isEmpty());
     }
