@@ -340,7 +340,7 @@ private slots:
         QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
             QAction* toggle = preview.appendixAction(QStringLiteral("Selection page"));
             QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
-            QCOMPARE(toggle->text(), QStringLiteral("Selection page"));
+            QCOMPARE(toggle->iconText(), QStringLiteral("Selection page")); // the menu's text marks its letter: &Selection page
             QCOMPARE(preview.store().pageCount(), 1);
             firstPage = preview.store().pages[0].plainText();
             toggle->trigger();

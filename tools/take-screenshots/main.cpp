@@ -24,7 +24,10 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -125,6 +128,17 @@ void takeWizard(const QString& database, const QString& folder)
                 preview->resize(900, 1000);
                 preview->previewWidget()->fitInView();
                 save(*preview, folder, "preview.png");
+                // The same with its File menu open, as F10 opens it: the menu is a window of its
+                // own, so the screen is taken where the preview is.
+                preview->menuBar()->setActiveAction(preview->findChild<QMenu*>(QStringLiteral("fileMenu"))->menuAction());
+                settle();
+                const QRect area = preview->frameGeometry();
+                const QString file = QDir(folder).filePath(QStringLiteral("preview-menu.png"));
+                if (!preview->screen()->grabWindow(0, area.x(), area.y(), area.width(), 420).save(file))
+                    throw Error(QStringLiteral("Cannot write ") + file);
+                std::printf("%s\n", qPrintable(file));
+                if (QWidget* menu = QApplication::activePopupWidget())
+                    menu->close();
                 taken = true;
                 preview->close();
                 return;
