@@ -85,6 +85,7 @@ void TfrmDetails::buildLayout()
     look::growToFitText(cxButton1);
     cxButton1->setDefault(true);
     cxButton1->setEnabled(false);
+    cxButton1->setAccessibleDescription(QStringLiteral("Opens the database with this user name and password"));
 
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));

@@ -9,6 +9,8 @@
 #include "platform/registry/Registry.h"
 
 #include <QDirIterator>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -103,6 +105,7 @@ void TfrmLogIn::buildLayout()
 
     fileview->setAccessibleName(QStringLiteral("Databases"));
     fileview->setAccessibleDescription(Panel2Caption->text());
+    cxButton1->setAccessibleDescription(QStringLiteral("Closes the window without logging in"));
     cxButton2->setAccessibleDescription(QStringLiteral("Asks for the user name and password of the selected database"));
 }
 
@@ -158,6 +161,9 @@ bool TfrmLogIn::preselect(const QString& server, const QString& database)
             const std::optional<Choice> choice = choiceOf(group->child(c));
             // Server names are host names, which do not care about case; paths do.
             if (choice && choice->server.compare(server, Qt::CaseInsensitive) == 0 && choice->database == database) {
+                // Only the chosen database's group is open.
+                for (int other = 0; other < fileview->topLevelItemCount(); ++other)
+                    fileview->topLevelItem(other)->setExpanded(false);
                 fileview->setCurrentItem(group->child(c));
                 group->setExpanded(true);
                 fileview->scrollToItem(group->child(c));
@@ -200,11 +206,26 @@ void TfrmLogIn::fileviewDblClick()
 
 void TfrmLogIn::showEvent(QShowEvent* event)
 {
-    // Centred on the screen rather than over the window that happens to be active.
     if (!event->spontaneous())
-        if (const QScreen* on = screen())
-            move(on->geometry().center() - rect().center());
+        if (const QScreen* on = screen()) {
+            fitTo(on->availableGeometry().size());
+            // Centred on the screen rather than over the window that happens to be active.
+            move(on->availableGeometry().center() - rect().center());
+        }
     QDialog::showEvent(event);
+}
+
+void TfrmLogIn::fitTo(const QSize& screen)
+{
+    // The defined size where it fits; on a smaller screen (a small one at a large scale) the
+    // dialog takes the screen and the tree gives up the room, so both buttons stay reachable.
+    const int width = std::min(441, screen.width());
+    const int height = std::min(333, screen.height());
+    setFixedSize(width, height);
+    Panel2->setGeometry(0, 0, width, 41);
+    fileview->setGeometry(0, 41, width, height - 82);
+    Panel1->setGeometry(0, height - 41, width, 41);
+    cxButton2->move(width - 16 - cxButton2->width(), 7);
 }
 
 } // namespace quorvel

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class QSize;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -75,6 +76,7 @@ protected:
 
 private:
     void buildLayout();
+    void fitTo(const QSize& screen);
     struct Choice {
         QString server, database;
     };

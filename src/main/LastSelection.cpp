@@ -167,6 +167,30 @@ bool SelectionMemory::previewPage(const QString& name)
     return error_.isEmpty() && settings.value(QStringLiteral("Preview/") + name, false).toBool();
 }
 
+QVariant SelectionMemory::value(const QString& key)
+{
+    if (error_ = fileProblem(fileName_); !error_.isEmpty())
+        return {};
+    QSettings settings(fileName_, QSettings::IniFormat);
+    error_ = problemOf(settings, "read");
+    return error_.isEmpty() ? settings.value(key) : QVariant();
+}
+
+bool SelectionMemory::saveValue(const QString& key, const QVariant& value)
+{
+    if (error_ = fileProblem(fileName_); !error_.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    QSettings settings(fileName_, QSettings::IniFormat);
+    error_ = problemOf(settings, "read");
+    if (!error_.isEmpty())
+        return false;
+    settings.setValue(key, value);
+    settings.sync();
+    error_ = problemOf(settings, "write");
+    return error_.isEmpty();
+}
+
 bool SelectionMemory::savePreviewPage(const QString& name, bool on)
 {
     if (error_ = fileProblem(fileName_); !error_.isEmpty())

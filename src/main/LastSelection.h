@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 namespace quorvel {
 
@@ -53,6 +54,11 @@ public:
     // connection, for a practice whose server administrator wants one attachment per desktop.
     // Off (statements at once) when absent or unreadable.
     bool oneAttachment();
+
+    // Any other value of the user's settings by its key ("Login/server", "Window/geometry"):
+    // an invalid value when it is missing or the file cannot be read.
+    QVariant value(const QString& key);
+    bool saveValue(const QString& key, const QVariant& value);
 
     // "Cannot read the settings file ...: ..."; empty after a call that succeeded.
     QString lastError() const { return error_; }

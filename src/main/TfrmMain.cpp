@@ -1,6 +1,7 @@
 #include "main/TfrmMain.h"
 
 #include "main/GuidanceTexts.h"
+#include "main/LastSelection.h"
 #include "main/PeriodPresets.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/app/ErrorHandler.h"
@@ -11,7 +12,9 @@
 #include "platform/app/TerminationSignals.h"
 #include "platform/widgets/TickTools.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -20,7 +23,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QPainter>
 #include <QTableView>
@@ -62,6 +68,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     buildTabOrder();
     buildConnection();
     buildChecks();
+    buildKeys();
     FormCreate();
     // Wired after the first dates are set, which are the first preset's.
     Presets = new PeriodPresetBox(*PeriodPreset, *StartDate, *Enddate);
@@ -94,7 +101,15 @@ void TfrmMain::buildLayout()
     column->addLayout(body, 1);
     body->addWidget(buildPages(client), 1);
     body->addWidget(buildMemo(client));
-    setCentralWidget(client);
+    // On a screen too small for the whole form (a large scale on a small screen) the window
+    // stays on the screen and its content scrolls; with room it fills the window as ever.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("clientScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
 
     buildStatusBar();
     resize(609, 400);
@@ -161,9 +176,14 @@ QWidget* TfrmMain::buildButtons()
         button->setAutoDefault(false);
         return button;
     };
-    back = makeButton("back", QStringLiteral("< Back"), 22, false);
-    next = makeButton("next", QStringLiteral("Next >"), 132, true);
-    cxButton1 = makeButton("cxButton1", QStringLiteral("Report"), 251, false);
+    back = makeButton("back", QStringLiteral("< &Back"), 22, false);
+    next = makeButton("next", QStringLiteral("&Next >"), 132, true);
+    cxButton1 = makeButton("cxButton1", QStringLiteral("&Report"), 251, false);
+    next->setDefault(true); // Enter presses it; Report is the default on the last page
+    back->setAccessibleDescription(QStringLiteral("Goes back to the previous step"));
+    next->setAccessibleDescription(QStringLiteral("Goes on to the next step"));
+    cxButton1->setAccessibleDescription(
+        QStringLiteral("Shows the statistics report for the ticked values and the period (Ctrl+R from any step)"));
     connect(next, &QPushButton::clicked, this, [this] { guarded([this] { nextClick(); }); });
     connect(back, &QPushButton::clicked, this, [this] { guarded([this] { backClick(); }); });
     connect(cxButton1, &QPushButton::clicked, this, [this] { guarded([this] { cxButton1Click(); }); });
@@ -254,14 +274,14 @@ void TfrmMain::buildDatePage()
 {
     // The labels keep their places and size themselves to their captions in the font the
     // machine has.
-    Label1 = new QLabel(QStringLiteral("Start Date:"), cxTabSheet4);
+    Label1 = new QLabel(QStringLiteral("&Start Date:"), cxTabSheet4);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(29, 44, 54, 15);
     look::growToFitText(Label1);
     StartDate = new DatePicker(cxTabSheet4);
     StartDate->setObjectName(QStringLiteral("StartDate"));
     StartDate->setGeometry(112, 40, 186, 23);
-    Label2 = new QLabel(QStringLiteral("End date:"), cxTabSheet4);
+    Label2 = new QLabel(QStringLiteral("&End date:"), cxTabSheet4);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(29, 93, 49, 15);
     look::growToFitText(Label2);
@@ -278,15 +298,21 @@ void TfrmMain::buildDatePage()
     PeriodPreset->setToolTip(QStringLiteral("Period"));
     PeriodPreset->setAccessibleName(QStringLiteral("Period"));
     PeriodPreset->setGeometry(306, 40, 110, 23);
+    PeriodPreset->view()->setAccessibleName(QStringLiteral("Periods")); // its open list
+    PeriodPreset->setAccessibleDescription(QStringLiteral("Sets the start and end dates to a period, such as last month"));
+    StartDate->setAccessibleName(QStringLiteral("Start date"));
+    Enddate->setAccessibleName(QStringLiteral("End date"));
+    QLabel* title = stepTitle(cxTabSheet4, 4, QStringLiteral("Reporting period"));
+    title->setGeometry(0, 0, 420, 24);
 }
 
-// Each page's own controls first, then the button row: Next, Back, Report. Hidden pages drop
+// Each page's own controls first, then the button row in reading order: Back, Next, Report. Hidden pages drop
 // out of the chain, so Tab walks the page shown and its buttons.
 void TfrmMain::buildTabOrder()
 {
     const QList<QWidget*> chain = InsTools->tabChain() + QList<QWidget*>{LastSelectionButton} + GPTools->tabChain()
                                   + ConsTools->tabChain()
-                                  + QList<QWidget*>{PeriodPreset, StartDate, Enddate, next, back, cxButton1};
+                                  + QList<QWidget*>{PeriodPreset, StartDate, Enddate, back, next, cxButton1};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
@@ -329,6 +355,7 @@ void TfrmMain::nextClick()
     if (active < 0)
         return;
     cxPageControl1->setActivePageIndex(std::min(active + 1, 3));
+    focusPage();
 }
 
 void TfrmMain::backClick()
@@ -337,6 +364,77 @@ void TfrmMain::backClick()
     if (active < 0)
         return;
     cxPageControl1->setActivePageIndex(std::max(active - 1, 0));
+    focusPage();
+}
+
+void TfrmMain::focusPage()
+{
+    const int active = cxPageControl1->activePageIndex();
+    if (active == 3) {
+        PeriodPreset->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    TickGrid* const grids[] = {Ins, GPGrid, ConsGrid};
+    if (active < 0 || active > 2)
+        return;
+    QTableView* list = grids[active]->view();
+    // The current row is shown from the start: without one, the view makes the first row current
+    // unseen and the first Down goes to the second.
+    if (!list->currentIndex().isValid() && list->model()->rowCount() > 0) {
+        const int tickColumn = list->model()->columnCount() - 1;
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, tickColumn),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    list->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfrmMain::everyPageTicked() const
+{
+    for (const TickGrid* grid : {Ins, GPGrid, ConsGrid}) {
+        bool ticked = false;
+        for (int r = 0; r < grid->recordCount() && !ticked; ++r)
+            ticked = grid->isTicked(r);
+        if (!ticked)
+            return false;
+    }
+    return true;
+}
+
+void TfrmMain::buildKeys()
+{
+    // Ctrl+R: Report from any step, once every list has a tick (before that, the steps lead).
+    auto* report = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    connect(report, &QShortcut::activated, this, [this] {
+        guarded([this] {
+            if (!everyPageTicked())
+                return;
+            cxPageControl1->setActivePageIndex(3);
+            focusPage();
+            cxButton1->click();
+        });
+    });
+    // Ctrl+Q and Ctrl+W close the window as its close box does.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+}
+
+// Enter that no control has taken presses the focused button, else the default button of the
+// step: Next on the first three, Report on the last.
+void TfrmMain::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    auto* focusedButton = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    QPushButton* pressed = focusedButton && isAncestorOf(focusedButton) ? focusedButton
+                                                                          : (next->isDefault() ? next : cxButton1);
+    if (pressed->isEnabled() && pressed->isVisible())
+        pressed->click();
+    event->accept();
 }
 
 void TfrmMain::cxPageControl1PageChanging(int newIndex, bool& /*allowChange*/)
@@ -349,18 +447,76 @@ void TfrmMain::cxPageControl1PageChanging(int newIndex, bool& /*allowChange*/)
     Memo1->clear();
     Memo1->setPlainText(*texts[newIndex]);
     cxButton1->setEnabled(newIndex == 3);
+    next->setDefault(newIndex != 3);
+    cxButton1->setDefault(newIndex == 3);
+}
+
+namespace {
+
+// Where the user's settings keep the window's place and size.
+const QString windowGeometryKey = QStringLiteral("Window/geometry");
+const QString windowMaximizedKey = QStringLiteral("Window/maximized");
+
+} // namespace
+
+QRect fittedWindow(const QRect& remembered, const QRect& available, const QSize& frame)
+{
+    // Room for the window's own area once its frame is drawn around it.
+    const QSize room = (available.size() - frame).expandedTo(QSize(1, 1));
+    QRect window = remembered;
+    if (!window.isValid()) {
+        // The lists shown well: 60% of the screen, no smaller than the form's own size and no
+        // larger than a long list needs.
+        window.setSize(QSize(available.width() * 3 / 5, available.height() * 3 / 5)
+                           .expandedTo(QSize(609, 400))
+                           .boundedTo(QSize(1100, 800)));
+        window.moveCenter(available.center());
+    }
+    window.setSize(window.size().boundedTo(room));
+    // Wholly on the screen: a place off it (a screen since removed, another resolution) is
+    // pulled back on, the top left corner last so that the title bar stays reachable.
+    const int frameLeft = frame.width() / 2, frameTop = frame.height() - frame.width() / 2;
+    window.moveRight(std::min(window.right(), available.right() - frame.width() / 2));
+    window.moveBottom(std::min(window.bottom(), available.bottom() - frame.width() / 2));
+    window.moveLeft(std::max(window.left(), available.left() + frameLeft));
+    window.moveTop(std::max(window.top(), available.top() + frameTop));
+    return window;
+}
+
+void TfrmMain::place()
+{
+    const QScreen* on = screen();
+    SelectionMemory memory;
+    const QRect remembered = memory.value(windowGeometryKey).toRect();
+    if (remembered.isValid())
+        if (QScreen* holding = QGuiApplication::screenAt(remembered.center()))
+            on = holding;
+    if (!on)
+        return;
+    const QRect available = on->availableGeometry();
+    // The frame's size is known once the window manager has drawn it; before, a title bar's
+    // and a border's usual room is kept free.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty())
+        frame = QSize(8, 31);
+    setGeometry(fittedWindow(remembered, available, frame));
+    if (remembered.isValid() && memory.value(windowMaximizedKey).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMain::rememberPlace()
+{
+    SelectionMemory memory; // a file that cannot be written costs only the window's place
+    if (memory.saveValue(windowGeometryKey, normalGeometry()))
+        memory.saveValue(windowMaximizedKey, isMaximized());
 }
 
 bool TfrmMain::event(QEvent* event)
 {
     if (event->type() == QEvent::Show && !placed_) {
-        // Centred on the screen when first shown; later showings keep where the user put it.
+        // Placed when first shown; later showings keep where the user put it.
         placed_ = true;
-        if (const QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        place();
     }
     const bool result = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate)
@@ -373,6 +529,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // The close is never refused; the step runs once however often Qt asks.
     if (!closed_) {
         closed_ = true;
+        if (placed_)
+            rememberPlace();
         guarded([this] { FormClose(); });
         // The program ends with this window, also while a report preview is open: FormClose
         // has closed it and freed its report before the connection closed.

@@ -4,6 +4,7 @@
 #include "main/PracticeConnection.h"
 
 #include <QMainWindow>
+#include <QRect>
 
 class QComboBox;
 class QLabel;
@@ -22,6 +23,14 @@ class PeriodPresetBox;
 class TickGrid;
 class TickTools;
 class TfrmReport;
+
+// Where the wizard window goes on a screen's `available` area, its frame taking `frame` more:
+// the `remembered` place and size, else 60% of the screen in its centre (not below the form's
+// 609 x 400, not above 1100 x 800); either way smaller where the screen is, and wholly on it.
+QRect fittedWindow(const QRect& remembered, const QRect& available, const QSize& frame);
+
+// The title of a step's page, "Step 2 of 4: GP referral values".
+QLabel* stepTitle(QWidget* page, int step, const QString& what);
 class TerminationSignals;
 
 // The wizard window: heading strip, four pages with Next and Back, the guidance memo on
@@ -65,6 +74,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // "Log in..." in the status bar: lets go of a connection the server has ended, then logs
@@ -115,6 +125,14 @@ private:
     void buildConnection();
     void buildLastSelectionButton();
     void buildChecks();
+    void buildKeys();
+    // The size and place when first shown (fittedWindow), and the user's own kept at the close.
+    void place();
+    void rememberPlace();
+    // Gives the list of the step shown the focus, with its current row shown (the period on
+    // the last step).
+    void focusPage();
+    bool everyPageTicked() const;
     void showListProblem();
     void showSettingsProblem(const QString& problem);
 

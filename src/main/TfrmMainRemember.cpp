@@ -19,10 +19,11 @@ namespace quorvel {
 
 void TfrmMain::buildLastSelectionButton()
 {
-    LastSelectionButton = new QPushButton(QStringLiteral("Last selection"), Ins);
+    LastSelectionButton = new QPushButton(QStringLiteral("&Last selection"), Ins);
     LastSelectionButton->setObjectName(QStringLiteral("LastSelectionButton"));
     LastSelectionButton->setToolTip(
         QStringLiteral("Tick the companies and referral values of the last report on this database, and set its period"));
+    LastSelectionButton->setAccessibleDescription(LastSelectionButton->toolTip());
     LastSelectionButton->setAutoDefault(false);
     LastSelectionButton->setEnabled(false);
     Ins->belowList()->addWidget(LastSelectionButton);

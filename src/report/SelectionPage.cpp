@@ -1,4 +1,5 @@
 #include "report/SelectionPage.h"
+#include "report/PageMeasure.h"
 
 #include "platform/widgets/TickGrid.h"
 #include "platform/reporting/DisplayList.h"
@@ -40,47 +41,7 @@ QString shown(const QString& value)
     return value;
 }
 
-class Measure {
-public:
-    explicit Measure(const QPaintDevice& device) : device_(device) {}
-    double width(const QFont& font, const QString& text) const
-    {
-        return QFontMetricsF(font, &device_).horizontalAdvance(text) * 25.4 / device_.logicalDpiX();
-    }
-    double lineHeight(const QFont& font) const
-    {
-        return QFontMetricsF(font, &device_).height() * 25.4 / device_.logicalDpiY();
-    }
-    // Wrapped at spaces within `room`; a word wider than that is broken between characters,
-    // so nothing runs into the next column.
-    QStringList wrap(const QFont& font, const QString& text, double room) const
-    {
-        QStringList lines;
-        QString line;
-        for (const QString& word : text.split(QLatin1Char(' '))) {
-            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (width(font, candidate) <= room || (line.isEmpty() && word.isEmpty())) {
-                line = candidate;
-                continue;
-            }
-            if (!line.isEmpty())
-                lines << line;
-            line.clear();
-            for (const QChar c : word) {
-                if (!line.isEmpty() && width(font, line + c) > room) {
-                    lines << line;
-                    line.clear();
-                }
-                line += c;
-            }
-        }
-        lines << line;
-        return lines;
-    }
-
-private:
-    const QPaintDevice& device_;
-};
+using Measure = PageMeasure;
 
 // One page's worth of columns, filled from a given line on.
 struct Filled {

@@ -8,6 +8,7 @@
 #include "platform/reporting/Report.h"
 #include "report/CompanyFigures.h"
 #include "report/NarrativeTexts.h"
+#include "report/ReportFileName.h"
 #include "report/Selection.h"
 #include "report/StatementRunner.h"
 #include "report/StatisticsStatements.h"
@@ -122,6 +123,7 @@ void TfrmReport::setSelection(const Selection& selection)
     QuickRep1_->document.title = QStringLiteral("Insurance statistics ") + formatShortDate(selection.periodStart, regional_)
                                 + QStringLiteral(" to ") + formatShortDate(selection.periodEnd, regional_);
     QuickRep1_->document.subject = db_.databaseName();
+    QuickRep1_->suggestedFileName = reportFileName(selection.periodStart, selection.periodEnd);
 }
 
 fb::Field& TfrmReport::IBQuery1NUM() const { return IBQuery1_->fieldByName(QStringLiteral("NUM")); }

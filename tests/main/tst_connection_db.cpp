@@ -14,6 +14,7 @@
 #include "report/Selection.h"
 #include "report/TfrmReport.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -24,9 +25,15 @@ namespace tiny = quorvel::fixtures::tiny;
 class ConnectionTest : public QObject {
     Q_OBJECT
     QString path_;
+    QTemporaryDir config_;
 
 private slots:
-    void initTestCase() { path_ = test::makePracticeDatabase(QStringLiteral("connection-tiny.fdb")); }
+    void initTestCase()
+    {
+        // The window keeps its place in the user's settings: a folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        path_ = test::makePracticeDatabase(QStringLiteral("connection-tiny.fdb"));
+    }
 
     void cleanup()
     {

@@ -1,6 +1,7 @@
 // The whole wizard from the keyboard alone: log in through both dialogs, tick on pages 1 to 3
 // with the arrows and Space, Tab to Next, type the period on page 4 in the user's short date
-// format, Tab to Report, read the preview and close it with Esc.
+// format, Tab to Report, read the preview and close it with Esc; and the daily path, last
+// month's report for the last selection saved as a PDF, counted in keystrokes.
 #include "FakeSeams.h"
 #include "TestSupport.h"
 #include "Waiting.h"
@@ -8,6 +9,7 @@
 #include "details/TfrmDetails.h"
 #include "fixtures/TinyPractice.h"
 #include "login/TfrmLogIn.h"
+#include "main/GridColumns.h"
 #include "main/TfrmMain.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/PageControl.h"
@@ -17,6 +19,10 @@
 #include "platform/reporting/PreviewWindow.h"
 #include "report/ReportElements.h"
 
+#include <QComboBox>
+#include <QFileDialog>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -179,7 +185,8 @@ private slots:
         TfrmMain w;
 
         const test::WizardParts ui(w);
-        // The chooser: Down to "Local", Down to its database, Enter. The credentials: the user
+        // The chooser opens on the practice's current database (no login remembered): Enter.
+        // The credentials: the user
         // typed over the selected "SYSDBA", Tab, the password, Enter.
         QString userBefore;
         bool loggedIn = false;
@@ -198,8 +205,9 @@ private slots:
                 press(Qt::Key_Return);
                 loggedIn = true;
             });
-            press(Qt::Key_Down, 2);
+            QVERIFY(chooser.fileview->selected());
             QCOMPARE(chooser.fileview->selected()->text(0), QStringLiteral("PRACTICE.GDB"));
+            QVERIFY(chooser.fileview->selected()->parent()->isExpanded());
             press(Qt::Key_Return);
         });
         w.show();
@@ -210,8 +218,8 @@ private slots:
         w.activateWindow(); // what a window manager does when the dialogs close; offscreen has none
         QVERIFY(QTest::qWaitForWindowActive(&w));
 
-        // Pages 1 to 3: Tab passes the filter box and the tick tools to the list; the list is one
-        // Tab stop; the next one is Next. The lists show the values in the server's order.
+        // Pages 1 to 3: each opens with its list focused and its first row current and shown;
+        // Enter presses Next. The lists show the values in the server's order.
         const TickPage pages[] = {
             {&test::WizardParts::Ins, 6, placesOf(companies)},
             {&test::WizardParts::GPGrid, 7, placesOf(gps)},
@@ -219,16 +227,19 @@ private slots:
         };
         for (int page = 0; page < 3; ++page) {
             QCOMPARE(ui.cxPageControl1->activePageIndex(), page);
-            QVERIFY(tabTo((ui.*pages[page].grid)->view(), pages[page].tabsToList));
+            QTableView* list = (ui.*pages[page].grid)->view();
+            QCOMPARE(focused(), list);
+            QCOMPARE(list->currentIndex().row(), 0);
+            QVERIFY(list->selectionModel()->isRowSelected(0, {}));
+            QVERIFY(tabTo(list, pages[page].tabsToList));
             tickRows(pages[page].places);
-            press(Qt::Key_Tab);
-            QCOMPARE(focused(), ui.next);
-            press(Qt::Key_Space);
+            press(Qt::Key_Return);
         }
         QCOMPARE(ui.cxPageControl1->activePageIndex(), 3);
 
-        // Page 4: past the period's presets, the period typed as the format writes it, Tab from
-        // one picker to the next and on, past Back, to Report.
+        // Page 4: it opens on the period's presets; past them, the period typed as the format
+        // writes it, Tab from one picker to the next and on, past Back, to Report.
+        QCOMPARE(focused(), ui.PeriodPreset);
         QVERIFY(tabTo(ui.StartDate, 5));
         typeText(start.toString(shortDateFormat));
         press(Qt::Key_Tab);
@@ -281,6 +292,122 @@ private slots:
         for (auto [element, figure] : figures)
             QCOMPARE(texts.value(QString(element)), QString::number(figure));
         w.close();
+    }
+
+    // The daily task once the program has been used: last month's report for the same selection
+    // as last time, saved as a PDF under the name the preview proposes, in at most eight
+    // keystrokes (typing the password counts as one). The saved PDF's text is the batch report's
+    // for the same selection and period.
+    void lastMonthToPdfInEightKeystrokes()
+    {
+        const QDate today(2024, 4, 15), first(2024, 3, 1), last(2024, 3, 31);
+        test::FakeSeams fakes(today);
+        fakes.regional.value = RegionalSettings::cLocale(); // as the batch report below runs
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        qputenv("HOME", home.path().toLocal8Bit());
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+        QFile::remove(config_.path() + QStringLiteral("/quorvel/quorvel.conf"));
+
+        // Last time: a login, a selection, "Last month" and Report.
+        {
+            TfrmMain before;
+            const test::WizardParts ui(before);
+            before.skipStartLogin();
+            before.show();
+            before.Connect(QStringLiteral("LOCALHOST"), database_, test::firebirdUser(), test::firebirdPassword());
+            for (int company : {23, 24})
+                ui.Ins->model()->toggle(test::recordOf(ui.Ins, grid::comnumber, company), 2);
+            ui.GPGrid->model()->toggle(test::recordOf(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel")), 1);
+            ui.ConsGrid->model()->toggle(test::recordOf(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Self")), 1);
+            for (int page = 0; page < 3; ++page)
+                before.nextClick();
+            test::choose(ui.PeriodPreset, QStringLiteral("Last month"));
+            QCOMPARE(ui.StartDate->date(), first);
+            ui.cxButton1->click();
+            QVERIFY2(test::previewed(), qPrintable(fakes.messages.informations.join('\n')));
+            before.close();
+        }
+
+        // Today: every key the user presses, in order.
+        QStringList sequence;
+        auto key = [&](const QString& name, Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+            sequence << name;
+            QTest::keyClick(focused(), k, modifiers);
+        };
+        TfrmMain w;
+        const test::WizardParts ui(w);
+        bool loggedIn = false;
+        QObject context;
+        test::whenModal<TfrmLogIn>(&context, [&](TfrmLogIn& chooser) {
+            QVERIFY(QTest::qWaitForWindowActive(&chooser));
+            test::whenModal<TfrmDetails>(&context, [&](TfrmDetails& details) {
+                QVERIFY(QTest::qWaitForWindowActive(&details));
+                QCOMPARE(details.username->text(), test::firebirdUser());
+                key(QStringLiteral("Tab"), Qt::Key_Tab);
+                sequence << QStringLiteral("the password");
+                QTest::keyClicks(focused(), test::firebirdPassword());
+                key(QStringLiteral("Enter"), Qt::Key_Return);
+                loggedIn = true;
+            });
+            key(QStringLiteral("Enter"), Qt::Key_Return); // the last database is selected
+        });
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(loggedIn, 30000);
+        w.activateWindow(); // what a window manager does when the dialogs close; offscreen has none
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        key(QStringLiteral("Alt+L"), Qt::Key_L, Qt::AltModifier); // Last selection, with its period
+        QTRY_VERIFY(ui.Ins->isTicked(test::recordOf(ui.Ins, grid::comnumber, 23)));
+        QTRY_COMPARE(ui.StartDate->date(), first);
+        QCOMPARE(ui.Enddate->date(), last);
+        key(QStringLiteral("Ctrl+R"), Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(test::waitUntil(
+            [] { return test::shownPreview() && test::shownPreview()->previewWidget()->pageCount() > 0; }));
+        reporting::PreviewWindow* preview = test::shownPreview();
+        QVERIFY(QTest::qWaitForWindowActive(preview));
+        test::whenModal<QFileDialog>(&context, [&](QFileDialog& dialog) {
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QTRY_VERIFY(focused() && dialog.isAncestorOf(focused())); // the file name, selected
+            key(QStringLiteral("Enter"), Qt::Key_Return); // the proposed name
+        });
+        key(QStringLiteral("Ctrl+S"), Qt::Key_S, Qt::ControlModifier);
+        const QString saved = home.filePath(QStringLiteral("Documents/Insurance statistics 2024-03.pdf"));
+        QVERIFY(test::waitUntil([&] { return QFile::exists(saved); }));
+        qInfo("%lld keystrokes: %s", qlonglong(sequence.size()), qPrintable(sequence.join(QStringLiteral(", "))));
+        QVERIFY2(sequence.size() <= 8, qPrintable(sequence.join(QStringLiteral(", "))));
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+        preview->close();
+        w.close();
+
+        // The batch report of the same selection and period, in the same (C) locale and with the
+        // companies in the lists' order (by name): the same text.
+        const QString batchPdf = home.filePath(QStringLiteral("batch.pdf"));
+        QProcess batch;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        batch.setProcessEnvironment(env);
+        batch.start(QStringLiteral(QUORVEL_APP),
+                    {QStringLiteral("--database"), QStringLiteral("LOCALHOST:") + database_, QStringLiteral("--from"),
+                     first.toString(Qt::ISODate), QStringLiteral("--to"), last.toString(Qt::ISODate),
+                     QStringLiteral("--company"), QStringLiteral("24"), QStringLiteral("--company"), QStringLiteral("23"),
+                     QStringLiteral("--gp-referral"), QStringLiteral("Dr Patel"), QStringLiteral("--consultant-referral"),
+                     QStringLiteral("Self"), QStringLiteral("--pdf"), batchPdf});
+        QVERIFY(batch.waitForFinished(120000));
+        QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+        const auto text = [](const QString& pdf) {
+            QProcess toText;
+            toText.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            toText.waitForFinished(60000);
+            return QString::fromUtf8(toText.readAllStandardOutput());
+        };
+        const QString wizardText = text(saved);
+        QVERIFY2(wizardText.contains(formatShortDate(first, RegionalSettings::cLocale())), qPrintable(wizardText));
+        const QStringList wizardLines = wizardText.split(QLatin1Char('\n'));
+        const QStringList batchLines = text(batchPdf).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < std::min(wizardLines.size(), batchLines.size()); ++i)
+            QCOMPARE(wizardLines[i], batchLines[i]);
+        QCOMPARE(wizardLines.size(), batchLines.size());
     }
 };
 

@@ -14,6 +14,7 @@
 #include "main/PeriodPresets.h"
 #include "main/TfrmMain.h"
 #include "platform/widgets/DatePicker.h"
+#include "platform/widgets/PageControl.h"
 #include "platform/widgets/TickGrid.h"
 #include "platform/widgets/TreeView.h"
 #include "platform/core/Error.h"
@@ -27,9 +28,11 @@
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidgetItem>
 #include <QtTest>
 
 #include <functional>
@@ -95,9 +98,10 @@ class LastSelectionTest : public QObject {
                 details.password->setText(password);
                 QTest::keyClick(details.password, Qt::Key_Return);
             });
+            // The chooser opens on the database of the last login: Enter goes on to the credentials.
             chooser.fileview->setFocus();
-            QTest::keyClick(chooser.fileview, Qt::Key_Down);
-            QTest::keyClick(chooser.fileview, Qt::Key_Down);
+            QVERIFY(chooser.fileview->selected());
+            QCOMPARE(folderPart(database_) + chooser.fileview->selected()->text(0), database_);
             QTest::keyClick(chooser.fileview, Qt::Key_Return);
         });
         QVERIFY(ui.sbLogin() && !ui.sbLogin()->isHidden());
@@ -110,6 +114,64 @@ private slots:
     void init() { QFile::remove(settingsFile()); }
 
     void cleanup() { test::verifyNoWindowLeft(); }
+
+    // The chooser opens on the database of the last successful login, which a login keeps in the
+    // user's settings, rather than on the practice's current one.
+    void chooserOpensOnTheLastDatabase()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        const QString other = folderPart(database_) + QStringLiteral("OTHER.GDB");
+        QFile placeholder(other); // listed beside the practice's database; never opened
+        QVERIFY(placeholder.open(QIODevice::WriteOnly));
+        placeholder.close();
+        const auto removeIt = qScopeGuard([&] { QFile::remove(other); });
+        SelectionMemory memory(settingsFile());
+        QVERIFY(memory.saveValue(QStringLiteral("Login/server"), QStringLiteral("LOCALHOST")));
+        QVERIFY(memory.saveValue(QStringLiteral("Login/database"), other));
+
+        TfrmMain w;
+        const test::WizardParts ui(w);
+        w.offerLoginAgain(true);
+        QString selected;
+        bool groupOpen = false;
+        QObject context;
+        test::whenModal<TfrmLogIn>(&context, [&](TfrmLogIn& chooser) {
+            if (const QTreeWidgetItem* node = chooser.fileview->selected()) {
+                selected = node->text(0);
+                groupOpen = node->parent() && node->parent()->isExpanded();
+            }
+            chooser.reject();
+        });
+        ui.sbLogin()->click();
+        QCOMPARE(selected, QStringLiteral("OTHER.GDB"));
+        QVERIFY(groupOpen);
+
+        connect(w); // a successful login is the one remembered
+        QCOMPARE(memory.value(QStringLiteral("Login/database")).toString(), database_);
+        QCOMPARE(memory.value(QStringLiteral("Login/server")).toString(), QStringLiteral("LOCALHOST"));
+    }
+
+    // Ctrl+R makes the report from the first page once every page has a tick.
+    void ctrlRReportsFromAnyPage()
+    {
+        test::FakeSeams fakes(QDate(2024, 5, 20));
+        TfrmMain w;
+        const test::WizardParts ui(w);
+        w.skipStartLogin();
+        connect(w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        tick(ui.Ins, grid::comnumber, 24);
+        tick(ui.GPGrid, QString(grid::field::referral), QStringLiteral("Dr Patel"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 0); // page 3 has no tick yet: nothing happens
+        QVERIFY(!test::shownPreview());
+        tick(ui.ConsGrid, QString(grid::field::referral), QStringLiteral("Mr Hughes (Ortho)"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(test::previewed());
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 3);
+        w.close();
+    }
 
     void savedAndTickedAgain()
     {
@@ -278,7 +340,7 @@ private slots:
         QVERIFY(reportShown(w, [&](reporting::PreviewWindow& preview) {
             QAction* toggle = preview.appendixAction(QStringLiteral("Selection page"));
             QVERIFY(toggle && toggle->isCheckable() && !toggle->isChecked());
-            QCOMPARE(toggle->text(), QStringLiteral("Selection page"));
+            QCOMPARE(toggle->iconText(), QStringLiteral("Selection page")); // the menu's text marks its letter: &Selection page
             QCOMPARE(preview.store().pageCount(), 1);
             firstPage = preview.store().pages[0].plainText();
             toggle->trigger();

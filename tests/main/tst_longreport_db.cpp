@@ -131,9 +131,13 @@ class LongReportTest : public QObject {
                  qPrintable(texts.value(QString(quorvel::elementName::QRLabel12))));
     }
 
+    QTemporaryDir config_;
+
 private slots:
     void initTestCase()
     {
+        // The window keeps its place in the user's settings: a folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
         path_ = test::makePracticeDatabase(QStringLiteral("longreport-tiny.fdb"));
         test::runIsql(path_, QString::fromLatin1(slowPatper));
     }

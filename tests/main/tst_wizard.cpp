@@ -14,8 +14,10 @@
 #include <QTableView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quorvel;
@@ -47,7 +49,15 @@ const QString expectedGuidance[] = {
 
 class WizardTest : public QObject {
     Q_OBJECT
+    QTemporaryDir config_;
+
 private slots:
+    void initTestCase()
+    {
+        // The window keeps its place in the user's settings: a folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    }
+
     void cleanup()
     {
         test::verifyNoWindowLeft();
@@ -68,9 +78,9 @@ private slots:
         for (const TickGrid* grid : {ui.Ins, ui.GPGrid, ui.ConsGrid})
             QCOMPARE(grid->recordCount(), 0);
         QCOMPARE(w.size(), QSize(609, 400));
-        QCOMPARE(ui.back->text(), QStringLiteral("< Back"));
-        QCOMPARE(ui.next->text(), QStringLiteral("Next >"));
-        QCOMPARE(ui.cxButton1->text(), QStringLiteral("Report"));
+        QCOMPARE(ui.back->text(), QStringLiteral("< &Back"));
+        QCOMPARE(ui.next->text(), QStringLiteral("&Next >"));
+        QCOMPARE(ui.cxButton1->text(), QStringLiteral("&Report"));
     }
 
     // Each page shows its own text, whole, in the memo.
@@ -226,11 +236,11 @@ private slots:
         QTest::addColumn<QStringList>("stops");
         QTest::newRow("page 1: filter, tick tools, grid, Next")
             << 0 << QStringList{"Ins filter", "tickAll", "tickNone", "tickedOnly", "Ins grid", "next"};
-        QTest::newRow("page 2: filter, tick tools, grid, Next, Back")
-            << 1 << QStringList{"GPGrid filter", "tickAll", "tickNone", "tickedOnly", "GPGrid grid", "next", "back"};
-        QTest::newRow("page 3: filter, tick tools, grid, Next, Back")
+        QTest::newRow("page 2: filter, tick tools, grid, Back, Next")
+            << 1 << QStringList{"GPGrid filter", "tickAll", "tickNone", "tickedOnly", "GPGrid grid", "back", "next"};
+        QTest::newRow("page 3: filter, tick tools, grid, Back, Next")
             << 2
-            << QStringList{"ConsGrid filter", "tickAll", "tickNone", "tickedOnly", "ConsGrid grid", "next", "back"};
+            << QStringList{"ConsGrid filter", "tickAll", "tickNone", "tickedOnly", "ConsGrid grid", "back", "next"};
         QTest::newRow("page 4: the presets, the two dates, Back, Report")
             << 3 << QStringList{"PeriodPreset", "StartDate", "Enddate", "back", "cxButton1"};
     }
@@ -266,6 +276,125 @@ private slots:
         }
         QCOMPARE(visited, stops + QStringList{stops.first()});
         w.close();
+    }
+
+    // Every step names itself at the top, and every list heads its tick column alike.
+    void stepTitles_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("page 1") << 0 << "Step 1 of 4: Insurance companies";
+        QTest::newRow("page 2") << 1 << "Step 2 of 4: GP referral values";
+        QTest::newRow("page 3") << 2 << "Step 3 of 4: Consultant referral values";
+        QTest::newRow("page 4") << 3 << "Step 4 of 4: Reporting period";
+    }
+
+    void stepTitles()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, title);
+        test::FakeSeams fakes;
+        TfrmMain w;
+        const test::WizardParts ui(w);
+        const auto* shown = ui.cxPageControl1->widget(page)->findChild<QLabel*>(QStringLiteral("stepTitle"));
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), title);
+        if (page < 3) {
+            const TickGrid* grid = page == 0 ? ui.Ins : page == 1 ? ui.GPGrid : ui.ConsGrid;
+            const int last = grid->model()->columnCount() - 1;
+            QCOMPARE(grid->model()->headerData(last, Qt::Horizontal, Qt::DisplayRole).toString(),
+                     QStringLiteral("Selected"));
+        }
+    }
+
+    // On each page every button and check box has its own Alt+letter, and no two controls shown
+    // together share one.
+    void accessKeys_data()
+    {
+        QTest::addColumn<int>("page");
+        for (int page = 0; page < 4; ++page)
+            QTest::newRow(qPrintable(QStringLiteral("page %1").arg(page + 1))) << page;
+    }
+
+    void accessKeys()
+    {
+        QFETCH(int, page);
+        test::FakeSeams fakes;
+        TfrmMain w;
+        const test::WizardParts ui(w);
+        w.skipStartLogin();
+        for (int i = 0; i < page; ++i)
+            QTest::mouseClick(ui.next, Qt::LeftButton);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QMap<QChar, QString> keys;
+        auto take = [&](const QWidget* widget, const QString& text) {
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text + QStringLiteral(" has no Alt key")));
+            const QChar key = text.at(amp + 1).toLower();
+            QVERIFY2(!keys.contains(key), qPrintable(QStringLiteral("Alt+%1: %2 and %3").arg(key, keys.value(key), text)));
+            keys.insert(key, text);
+            Q_UNUSED(widget);
+        };
+        for (const QAbstractButton* button : w.findChildren<QAbstractButton*>())
+            if (button->isVisible() && !qobject_cast<const QToolButton*>(button))
+                take(button, button->text());
+        for (const QLabel* label : w.findChildren<QLabel*>())
+            if (label->isVisible() && label->buddy())
+                take(label, label->text());
+        QVERIFY(keys.size() >= 4);
+    }
+
+    // Enter presses Next from a page's list, and Report is the default button on the last page.
+    void enterPressesTheDefaultButton()
+    {
+        test::FakeSeams fakes;
+        TfrmMain w;
+        const test::WizardParts ui(w);
+        w.skipStartLogin();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        ui.Ins->view()->setFocus();
+        QTest::keyClick(ui.Ins->view(), Qt::Key_Return);
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), ui.GPGrid->view());
+        QTest::keyClick(ui.GPGrid->filterBox(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 3);
+        QCOMPARE(QApplication::focusWidget(), ui.PeriodPreset);
+        QVERIFY(ui.cxButton1->isDefault() && !ui.next->isDefault());
+        // Back with Alt+B, then the list of page 3 has the focus again.
+        // (A button pressed by its Alt key clicks a moment later, as it shows itself pressed.)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(ui.cxPageControl1->activePageIndex(), 2);
+        QCOMPARE(QApplication::focusWidget(), ui.ConsGrid->view());
+        QVERIFY(ui.next->isDefault());
+        w.close();
+    }
+
+    // Ctrl+R does nothing while a list has no tick; Ctrl+Q and Ctrl+W close the window.
+    void windowKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+Q") << int(Qt::Key_Q);
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W);
+    }
+
+    void windowKeys()
+    {
+        QFETCH(int, key);
+        test::FakeSeams fakes;
+        TfrmMain w;
+        const test::WizardParts ui(w);
+        w.skipStartLogin();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(ui.cxPageControl1->activePageIndex(), 0);
+        QVERIFY(fakes.messages.informations.isEmpty());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key(key), Qt::ControlModifier);
+        QTRY_VERIFY(!w.isVisible());
     }
 
     // The first activation opens the chooser, once: the activation when it closes and every

@@ -109,6 +109,8 @@ private slots:
         // The large practice (a million treatments) takes minutes to make: bench/ checks it.
         QTest::newRow("all companies of the medium practice, six years")
             << "medium" << Numbers{} << QDate(2019, 1, 1) << QDate(2024, 12, 31) << 30;
+        QTest::newRow("all 200 companies of the wide practice, ten years")
+            << "wide" << Numbers{} << QDate(2015, 1, 1) << QDate(2024, 12, 31) << 200;
     }
 
     void rowsAddUpToTheFirstGroup()

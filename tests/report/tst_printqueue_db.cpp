@@ -162,6 +162,7 @@ private slots:
         auto holder = std::make_unique<TfrmReport>(db_, RegionalSettings{});
         select(*holder);
         QStringList shown;
+        QString sent;
         const QStringList before = pdfFiles();
         whenPreviewed(std::move(holder), [&](reporting::PreviewWindow& preview) {
             for (const reporting::PageItem& item : preview.store().pages[0].texts())
@@ -169,7 +170,10 @@ private slots:
                     item.element == elementName::QRLabel11)
                     shown << item.text;
             print(preview);
+            sent = preview.messageText();
         });
+        // The status line says where the job went.
+        QCOMPARE(sent, QStringLiteral("Sent to Quorvel-PDF: 1 page"));
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join(u'\n')));
         QCOMPARE(shown.size(), 10);
         QVERIFY(shown.contains(test::dollars(*tiny::quarter.company.subtotalCents)));

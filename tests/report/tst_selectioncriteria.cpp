@@ -4,6 +4,7 @@
 #include "platform/firebird/Database.h"
 #include "report/Selection.h"
 #include "report/SelectionCriteria.h"
+#include "platform/reporting/Report.h"
 #include "report/TfrmReport.h"
 
 #include <QtTest>
@@ -102,6 +103,8 @@ private slots:
         QCOMPARE(holder.criteria().PeriodEnd, QDateTime(QDate(2008, 3, 31), QTime(0, 0)));
         QVERIFY(!holder.criteria().GPIncludesNone);
         QVERIFY(!holder.criteria().ConsultantIncludesNone);
+        // Save as PDF proposes the report and its month.
+        QCOMPARE(holder.QuickRep1().suggestedFileName, QStringLiteral("Insurance statistics 2008-03"));
 
         Selection withNone = selection;
         withNone.consultantReferrals = {QString()};

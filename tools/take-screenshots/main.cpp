@@ -24,7 +24,10 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -80,8 +83,8 @@ void takeLogin(const QString& folder)
     TfrmLogIn chooser;
     chooser.show();
     settle();
-    if (QTreeWidgetItem* local = chooser.fileview->topLevelItem(0); local && local->childCount() > 0)
-        chooser.fileview->setCurrentItem(local->child(0));
+    // As the wizard opens it: on the practice's current database.
+    chooser.preselect(QStringLiteral("LOCALHOST"), chooser.CurrentDatabase);
     save(chooser, folder, "login-chooser.png");
 
     TfrmDetails details;
@@ -125,6 +128,17 @@ void takeWizard(const QString& database, const QString& folder)
                 preview->resize(900, 1000);
                 preview->previewWidget()->fitInView();
                 save(*preview, folder, "preview.png");
+                // The same with its File menu open, as F10 opens it: the menu is a window of its
+                // own, so the screen is taken where the preview is.
+                preview->menuBar()->setActiveAction(preview->findChild<QMenu*>(QStringLiteral("fileMenu"))->menuAction());
+                settle();
+                const QRect area = preview->frameGeometry();
+                const QString file = QDir(folder).filePath(QStringLiteral("preview-menu.png"));
+                if (!preview->screen()->grabWindow(0, area.x(), area.y(), area.width(), 420).save(file))
+                    throw Error(QStringLiteral("Cannot write ") + file);
+                std::printf("%s\n", qPrintable(file));
+                if (QWidget* menu = QApplication::activePopupWidget())
+                    menu->close();
                 taken = true;
                 preview->close();
                 return;

@@ -56,10 +56,22 @@ QStackedWidget#cxPageControl1 {
 }
 QTreeView, QTableView {
     border: 1px solid #7f9db9;
+    padding: 1px;
     selection-background-color: #ffd091;
     selection-color: #000000;
 }
 QTreeView::item:hover { background: #fff4cc; }
+QTreeView:focus, QTableView:focus { border: 2px solid #e08a00; padding: 0px; }
+QLineEdit {
+    border: 1px solid #7f9db9;
+    padding: 1px 2px;
+    background: #ffffff;
+}
+QLineEdit:focus {
+    border: 2px solid #e08a00;
+    padding: 0px 1px;
+}
+QComboBox:focus { border: 2px solid #e08a00; padding: 0px 3px; }
 QHeaderView::section {
     padding: 2px 4px;
     border: none;

@@ -8,9 +8,17 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QDir>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -34,10 +42,29 @@ QString suffixOf(const QString& filter)
     return star < 0 ? QString() : filter.mid(star + 2, end < 0 ? -1 : end - star - 2).toLower();
 }
 
+// Where a print went, for the status line: "Sent to Office: 2 pages".
+QString sentText(const QPrinter& printer, int pages)
+{
+    const QString where = printer.printerName().isEmpty() ? QDir::toNativeSeparators(printer.outputFileName())
+                                                          : printer.printerName();
+    QString text = QStringLiteral("Sent to %1: %2").arg(where, pages == 1 ? QStringLiteral("1 page")
+                                                                          : QStringLiteral("%1 pages").arg(pages));
+    if (printer.copyCount() > 1)
+        text += QStringLiteral(", %1 copies").arg(printer.copyCount());
+    return text;
+}
+
+// A command's name as it is read out: without the menu's letter mark.
+QString plainText(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
 } // namespace
 
 PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget* parent)
-    : QMainWindow(parent), report_(&report), reportError_(std::move(reportError))
+    : QMainWindow(parent), report_(&report), reportError_(std::move(reportError)),
+      suggestedFileName_(report.suggestedFileName)
 {
     setWindowTitle(QStringLiteral("Report Preview : ") + report.title);
     const QPageSize paper(report.paperSize, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
@@ -51,32 +78,51 @@ PreviewWindow::PreviewWindow(Report& report, ErrorReporter reportError, QWidget*
 
     preview_ = new QPrintPreviewWidget(&previewPrinter_, this);
     preview_->setZoomMode(QPrintPreviewWidget::FitInView);
+    preview_->setAccessibleName(tr("Report pages"));
+    preview_->setAccessibleDescription(tr("The report's pages: Page Up and Page Down turn them, Ctrl+Plus and Ctrl+Minus zoom"));
+    // The view inside takes the focus: it says the same.
+    for (QWidget* inner : preview_->findChildren<QWidget*>())
+        if (inner->focusPolicy() != Qt::NoFocus) {
+            inner->setAccessibleName(preview_->accessibleName());
+            inner->setAccessibleDescription(preview_->accessibleDescription());
+        }
     setCentralWidget(preview_);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this, &PreviewWindow::paintPreview);
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updateStatus);
-    buildToolBar();
+    buildCommands();
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("pageStatus"));
-    statusBar()->addWidget(status_);
+    status_->setAccessibleName(tr("Page shown"));
+    // The page stays on the right; what a print or a save did shows on the left.
+    statusBar()->addPermanentWidget(status_);
     resize(900, 700);
 }
 
-void PreviewWindow::buildToolBar()
+// Every command is in the menu bar (F10, or Alt with the menu's letter) with a letter of its
+// own, has a key, and most have a button on the toolbar, whose buttons take the focus with Tab.
+void PreviewWindow::buildCommands()
 {
     QToolBar* bar = addToolBar(tr("Preview"));
     bar->setObjectName(QStringLiteral("previewToolBar"));
     bar->setMovable(false);
+    bar->setAccessibleName(tr("Preview commands"));
     // Icons on the buttons; the command's name and its keys in the tooltip, so the bar fits a
     // small window and still says what each button does.
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setIconSize(QSize(16, 16));
-    auto add = [&](Command command, const QString& text, const char* icon, const QList<QKeySequence>& keys,
-                   std::function<void()> run) {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QMenu* go = menuBar()->addMenu(tr("&Go"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    go->setObjectName(QStringLiteral("goMenu"));
+    auto add = [&](Command command, QMenu* menu, const QString& text, const char* icon,
+                   const QList<QKeySequence>& keys, std::function<void()> run) {
         auto* action = new QAction(previewIcon(icon), text, this);
         action->setShortcuts(keys);
-        action->setToolTip(keys.isEmpty() ? text
-                                          : QStringLiteral("%1 (%2)").arg(text, keys.first().toString(QKeySequence::NativeText)));
+        const QString name = plainText(text);
+        action->setToolTip(QStringLiteral("%1 (%2)").arg(name, keys.first().toString(QKeySequence::NativeText)));
         // Each command runs as an event handler: nothing it throws crosses the event loop.
         connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
             try {
@@ -85,47 +131,87 @@ void PreviewWindow::buildToolBar()
                 reportFailure(std::current_exception());
             }
         });
+        menu->addAction(action);
         bar->addAction(action);
         actions_[command] = action;
     };
-    add(FirstPage, tr("First page"), "first-page", {QKeySequence(Qt::Key_Home)}, [this] { goToPage(1); });
-    add(PreviousPage, tr("Previous page"), "previous-page", {QKeySequence(Qt::Key_PageUp)},
+    add(FirstPage, go, tr("&First page"), "first-page", {QKeySequence(Qt::Key_Home)}, [this] { goToPage(1); });
+    add(PreviousPage, go, tr("&Previous page"), "previous-page", {QKeySequence(Qt::Key_PageUp)},
         [this] { goToPage(preview_->currentPage() - 1); });
-    add(NextPage, tr("Next page"), "next-page", {QKeySequence(Qt::Key_PageDown)},
+    add(NextPage, go, tr("&Next page"), "next-page", {QKeySequence(Qt::Key_PageDown)},
         [this] { goToPage(preview_->currentPage() + 1); });
-    add(LastPage, tr("Last page"), "last-page", {QKeySequence(Qt::Key_End)},
+    add(LastPage, go, tr("&Last page"), "last-page", {QKeySequence(Qt::Key_End)},
         [this] { goToPage(preview_->pageCount()); });
     bar->addSeparator();
-    add(ZoomToFit, tr("Zoom to fit"), "zoom-fit", {}, [this] { preview_->fitInView(); });
-    add(ZoomToWidth, tr("Page width"), "page-width", {}, [this] { preview_->fitToWidth(); });
-    add(ZoomActualSize, tr("100 %"), "actual-size", {}, [this] { preview_->setZoomFactor(1.0); });
-    add(ZoomIn, tr("Zoom in"), "zoom-in",
+    add(ZoomToFit, view, tr("Zoom to &fit"), "zoom-fit", {QKeySequence(Qt::CTRL | Qt::Key_0)},
+        [this] { preview_->fitInView(); });
+    add(ZoomToWidth, view, tr("Page &width"), "page-width", {QKeySequence(Qt::CTRL | Qt::Key_2)},
+        [this] { preview_->fitToWidth(); });
+    add(ZoomActualSize, view, tr("&100 %"), "actual-size", {QKeySequence(Qt::CTRL | Qt::Key_1)},
+        [this] { preview_->setZoomFactor(1.0); });
+    add(ZoomIn, view, tr("Zoom &in"), "zoom-in",
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
         [this] { preview_->zoomIn(); });
-    add(ZoomOut, tr("Zoom out"), "zoom-out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+    add(ZoomOut, view, tr("Zoom &out"), "zoom-out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
         [this] { preview_->zoomOut(); });
     bar->addSeparator();
-    add(Print, tr("Print"), "print", {QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] { print(); });
-    add(PrinterSetup, tr("Printer setup"), "printer-setup", {}, [this] { printerSetup(); });
-    add(SaveAsPdf, tr("Save as PDF"), "save-pdf", {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { saveAsPdf(); });
+    add(Print, file, tr("&Print"), "print", {QKeySequence(Qt::CTRL | Qt::Key_P)}, [this] { print(); });
+    add(PrinterSetup, file, tr("Printer se&tup"), "printer-setup", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        [this] { printerSetup(); });
+    add(SaveAsPdf, file, tr("&Save as PDF"), "save-pdf", {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { saveAsPdf(); });
     if (report_->exporter)
-        add(Export, tr("Export to a spreadsheet"), "export", {QKeySequence(Qt::CTRL | Qt::Key_E)},
+        add(Export, file, tr("&Export to a spreadsheet"), "export", {QKeySequence(Qt::CTRL | Qt::Key_E)},
             [this] { exportFile(); });
-    addAppendixToggle(*bar);
+    view->addSeparator();
+    addAppendixToggles(*view, *bar);
     bar->addSeparator();
-    add(Close, tr("Close"), "close", {QKeySequence(Qt::Key_Escape)}, [this] { close(); });
+    file->addSeparator();
+    add(Close, file, tr("&Close"), "close", {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)},
+        [this] { close(); });
+
+    // The buttons take the focus with Tab (a toolbar's do not, by default) and name themselves.
+    for (QAction* action : bar->actions())
+        if (QWidget* button = bar->widgetForAction(action); button && !action->isSeparator()) {
+            button->setFocusPolicy(Qt::TabFocus);
+            button->setAccessibleName(plainText(action->text()));
+            button->setAccessibleDescription(action->toolTip());
+        }
+    // F10 opens the first menu, as in the desktop's other programs.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this, file] {
+        menuBar()->setFocus(Qt::ShortcutFocusReason);
+        menuBar()->setActiveAction(file->menuAction());
+    });
 }
 
-// Each of the report's appendices is a toggle beside the commands that write.
-void PreviewWindow::addAppendixToggle(QToolBar& bar)
+// Each of the report's appendices is a toggle in the View menu and beside the commands that
+// write, with a key (Ctrl+3 for the first, on) and a letter not taken in its menu.
+void PreviewWindow::addAppendixToggles(QMenu& menu, QToolBar& bar)
 {
+    QString taken;
+    for (const QAction* action : menu.actions())
+        if (const qsizetype amp = action->text().indexOf(QLatin1Char('&')); amp >= 0)
+            taken += action->text().at(amp + 1).toLower();
     for (qsizetype index = 0; index < report_->appendices.size(); ++index) {
         const Appendix& appendix = report_->appendices[index];
-        auto* toggle = new QAction(previewIcon(appendix.icon.toLatin1().constData()), appendix.caption, this);
+        QString text = appendix.caption;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text.at(i).isLetterOrNumber() && !taken.contains(text.at(i).toLower())) {
+                taken += text.at(i).toLower();
+                text.insert(i, QLatin1Char('&'));
+                break;
+            }
+        auto* toggle = new QAction(previewIcon(appendix.icon.toLatin1().constData()), text, this);
         toggle->setObjectName(QStringLiteral("appendixToggle"));
         toggle->setCheckable(true);
         toggle->setChecked(appendix.on);
-        toggle->setToolTip(appendix.caption);
+        if (index < 7) {
+            const QKeySequence key(Qt::CTRL | Qt::Key(Qt::Key_3 + index));
+            toggle->setShortcut(key);
+            toggle->setToolTip(QStringLiteral("%1 (%2)").arg(appendix.caption, key.toString(QKeySequence::NativeText)));
+        } else {
+            toggle->setToolTip(appendix.caption);
+        }
         connect(toggle, &QAction::toggled, this, [this, index](bool on) {
             try {
                 showAppendix(on, int(index));
@@ -133,6 +219,7 @@ void PreviewWindow::addAppendixToggle(QToolBar& bar)
                 reportFailure(std::current_exception());
             }
         });
+        menu.addAction(toggle);
         bar.addAction(toggle);
         appendices_ << toggle;
     }
@@ -141,7 +228,7 @@ void PreviewWindow::addAppendixToggle(QToolBar& bar)
 QAction* PreviewWindow::appendixAction(const QString& caption) const
 {
     for (QAction* toggle : appendices_)
-        if (toggle->text() == caption)
+        if (plainText(toggle->text()) == caption)
             return toggle;
     return nullptr;
 }
@@ -335,6 +422,7 @@ void PreviewWindow::print()
     progress->setAutoReset(false);
     progress->setAutoClose(false);
     progress->show();
+    // Esc in it is Cancel (the dialog's own key), seen between the rows and the pages below.
     // Cancel also stops a before-print step that is still waiting for its data.
     connect(progress, &QProgressDialog::canceled, this, [this] {
         if (report_ && report_->stopBeforePrint)
@@ -360,6 +448,8 @@ void PreviewWindow::printStepDone(QPrinter& printer, std::exception_ptr failure,
         GenerationHooks hooks;
         hooks.beforePrintDone = beforePrintDone;
         hooks.cancelled = cancelled;
+        // The progress window's Cancel and Esc are seen between the rows.
+        hooks.processEvents = [] { QCoreApplication::processEvents(); };
         try {
             reporting::generate(*report_, printed, printer, hooks);
         } catch (...) {
@@ -367,7 +457,9 @@ void PreviewWindow::printStepDone(QPrinter& printer, std::exception_ptr failure,
         }
         if (!cancelled()) {
             try {
-                printTo(printer, printed);
+                const int sent = printTo(printer, printed, cancelled);
+                if (sent > 0 && !failure) // a print that failed on the way is not announced as sent
+                    announce(sentText(printer, sent));
             } catch (...) {
                 if (!failure)
                     failure = std::current_exception();
@@ -392,7 +484,7 @@ void PreviewWindow::reportFailure(std::exception_ptr failure) noexcept
         qApp, [report = reportError_, failure = std::move(failure)] { report(failure); }, Qt::QueuedConnection);
 }
 
-void PreviewWindow::printTo(QPrinter& printer, const PageStore& pages)
+int PreviewWindow::printTo(QPrinter& printer, const PageStore& pages, const std::function<bool()>& cancelled)
 {
     int first = 1;
     int last = pages.pageCount();
@@ -402,7 +494,7 @@ void PreviewWindow::printTo(QPrinter& printer, const PageStore& pages)
             last = std::min(last, printer.toPage());
     }
     if (first > last)
-        return;
+        return 0;
     // A printer that cannot make copies itself gets each page as often as asked.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     printer.setFullPage(true);
@@ -422,6 +514,18 @@ void PreviewWindow::printTo(QPrinter& printer, const PageStore& pages)
     bool firstSheet = true;
     for (int copy = 0; copy < copies; ++copy) {
         for (int page = first; page <= last; ++page) {
+            // Cancelled between pages: the job is dropped, so nothing of it reaches the printer.
+            if (cancelled) {
+                QCoreApplication::processEvents();
+                if (cancelled()) {
+                    printer.abort();
+                    painter.end();
+                    // Printed to a file: what it was given so far is no document, so it goes.
+                    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+                        QFile::remove(printer.outputFileName());
+                    return 0;
+                }
+            }
             if (!firstSheet)
                 printer.newPage();
             firstSheet = false;
@@ -438,10 +542,12 @@ void PreviewWindow::printTo(QPrinter& printer, const PageStore& pages)
             painter.restore();
         }
     }
-    painter.end();
+    if (!painter.end())
+        throw Error(tr("The printer did not take the report"));
     // Printed to a file: the PDF also names the database it counts, as a saved one does.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         addPdfSubject(printer.outputFileName(), pages.info);
+    return last - first + 1;
 }
 
 void PreviewWindow::printerSetup()
@@ -460,15 +566,69 @@ void PreviewWindow::printerSetup()
     dialog.exec();
 }
 
+QString PreviewWindow::settingsFileName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/quorvel/preview.conf");
+}
+
+QString PreviewWindow::proposedPdfName() const
+{
+    const QSettings settings(settingsFileName(), QSettings::IniFormat);
+    QString folder = settings.value(QStringLiteral("pdfFolder")).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    QString name = suggestedFileName_.isEmpty() ? QStringLiteral("Report") : suggestedFileName_;
+    // Not every character may stand in a file's name.
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
 void PreviewWindow::saveAsPdf()
 {
-    QString fileName =
-        QFileDialog::getSaveFileName(this, tr("Save as PDF"), QString(), tr("PDF files (*.pdf)"));
-    if (fileName.isEmpty())
-        return;
-    if (QFileInfo(fileName).suffix().isEmpty())
+    QFileDialog dialog(this, tr("Save as PDF"), QString(), tr("PDF files (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The question comes once ".pdf" is added, about the file that would really be replaced.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QString proposed = proposedPdfName();
+    dialog.setDirectory(QFileInfo(proposed).absolutePath());
+    dialog.selectFile(QFileInfo(proposed).fileName());
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        if (saveAsPdfTo(dialog.selectedFiles().constFirst()))
+            return;
+        // Not to be replaced: the user picks another name.
+    }
+}
+
+bool PreviewWindow::saveAsPdfTo(QString fileName)
+{
+    if (QFileInfo(fileName).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0)
         fileName += QStringLiteral(".pdf");
+    const QFileInfo target(fileName);
+    if (target.exists()
+        && QMessageBox::question(this, tr("Save as PDF"),
+                                 tr("%1 already exists.\nDo you want to replace it?").arg(target.fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return false;
     writePdf(store_, fileName);
+    QSettings settings(settingsFileName(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("pdfFolder"), target.absolutePath());
+    settings.sync();
+    announce(tr("Saved to %1").arg(QDir::toNativeSeparators(target.absoluteFilePath())));
+    return true;
+}
+
+QString PreviewWindow::messageText() const
+{
+    return statusBar()->currentMessage();
+}
+
+void PreviewWindow::announce(const QString& message)
+{
+    statusBar()->showMessage(message);
 }
 
 void PreviewWindow::exportFile()

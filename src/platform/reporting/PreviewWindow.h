@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QPrinter>
 
+#include <functional>
 #include <memory>
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPrintPreviewWidget;
 class QProgressDialog;
 class QToolBar;
@@ -77,11 +79,23 @@ public:
     void showAppendix(bool on, int index = 0);
     QPrintPreviewWidget* previewWidget() const { return preview_; }
     QString statusText() const; // "Page N of M", empty while there is no page
+    // What the last print or save says it did ("Sent to <printer>: 1 page", "Saved to <file>"),
+    // empty until one of them ends.
+    QString messageText() const;
+    // The name Save as PDF proposes: the report's own name (or "Report") with ".pdf", in the
+    // folder the user saved a PDF to last, else the documents folder.
+    QString proposedPdfName() const;
+    // Where the user's choice of that folder is kept (a file of this program's own settings).
+    static QString settingsFileName();
 
     // The commands, as the toolbar and the keys run them.
     void print();
     void printerSetup();
     void saveAsPdf();
+    // Writes the pages to `fileName` as the dialog's answer would: ".pdf" added to a name
+    // without it, an existing file replaced only when the user says so; remembers the folder.
+    // False when nothing was written.
+    bool saveAsPdfTo(QString fileName);
     // Asks for a file and writes the report's export of the type chosen there.
     void exportFile();
     // Writes the export of the type that the file's suffix names (.xlsx, .csv) into the
@@ -96,8 +110,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildToolBar();
-    void addAppendixToggle(QToolBar& bar);
+    void buildCommands();
+    void addAppendixToggles(QMenu& menu, QToolBar& bar);
+    void announce(const QString& message);
     void previewStepDone(std::exception_ptr failure, bool beforePrintDone);
     void printStepDone(QPrinter& printer, std::exception_ptr failure, bool beforePrintDone);
     void paintPreview(QPrinter* printer);
@@ -105,12 +120,15 @@ private:
     void updateStatus();
     // The printer prints go to, or null when there is none to print on.
     QPrinter* printPrinter();
-    void printTo(QPrinter& printer, const PageStore& pages);
+    // Sends the pages to the printer, stopping between pages once `cancelled` holds; the
+    // number of pages sent.
+    int printTo(QPrinter& printer, const PageStore& pages, const std::function<bool()>& cancelled = {});
 
     void reportFailure(std::exception_ptr failure) noexcept;
 
     Report* report_;
     ErrorReporter reportError_;
+    QString suggestedFileName_; // kept: saving still works once the report is detached
     std::shared_ptr<void> owner_;
     bool generating_ = false;
     bool closed_ = false;

@@ -114,6 +114,9 @@ public:
     QList<Appendix> appendices; // in the order of their pages and of their toggles
     std::optional<Export> exporter; // no Export command without one
     DocumentInfo document; // what the PDF made of it says about itself
+    // The name a saved file of the report is proposed under, without its suffix: what the
+    // report is and the period it covers ("Insurance statistics 2026-11"). Empty: "Report".
+    QString suggestedFileName;
 
     const Band* band(Band::Type type) const;
 };

@@ -71,58 +71,61 @@ void paintArrow(QPainter& p)
     p.drawPolygon(head);
 }
 
+// A 16 x 16 image with a transparent background, drawn by `paint` with antialiasing.
+QPixmap drawnImage(qreal devicePixelRatio, const std::function<void(QPainter&)>& paint)
+{
+    const int side = qRound(16 * devicePixelRatio);
+    QPixmap pixmap(side, side);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    return pixmap;
+}
+
 } // namespace
 
 QPixmap folderImage(FolderState state, qreal devicePixelRatio)
 {
-    const int side = qRound(16 * devicePixelRatio);
-    QPixmap pixmap(side, side);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintBack(p, state);
-    paintFront(p, state);
-    paintArrow(p);
-    return pixmap;
+    return drawnImage(devicePixelRatio, [state](QPainter& p) {
+        paintBack(p, state);
+        paintFront(p, state);
+        paintArrow(p);
+    });
 }
 
 QPixmap databaseImage(qreal devicePixelRatio)
 {
-    const int side = qRound(16 * devicePixelRatio);
-    QPixmap pixmap(side, side);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    // A drum of three discs: the sign for a database, unlike the folders that group them.
-    const QColor rim(40, 70, 120);
-    const QRectF body(2.5, 3.0, 11.0, 10.5);
-    QPainterPath drum;
-    drum.moveTo(body.left(), body.top() + 1.75);
-    drum.lineTo(body.left(), body.bottom() - 1.75);
-    drum.arcTo(QRectF(body.left(), body.bottom() - 3.5, body.width(), 3.5), 180, 180);
-    drum.lineTo(body.right(), body.top() + 1.75);
-    drum.arcTo(QRectF(body.left(), body.top(), body.width(), 3.5), 0, -180);
-    p.setPen(QPen(rim, 1.0));
-    QLinearGradient shade(body.left(), 0, body.right(), 0);
-    shade.setColorAt(0, QColor(120, 160, 215));
-    shade.setColorAt(0.4, QColor(200, 220, 245));
-    shade.setColorAt(1, QColor(70, 110, 175));
-    p.setBrush(shade);
-    p.drawPath(drum);
-    p.setBrush(Qt::NoBrush);
-    for (const qreal down : {3.5, 7.0}) {
-        // The lower edge of each disc, as the top disc's ellipse moved down.
-        const QRectF disc(body.left(), body.top() + down, body.width(), 3.5);
-        QPainterPath band;
-        band.arcMoveTo(disc, 180);
-        band.arcTo(disc, 180, 180);
-        p.drawPath(band);
-    }
-    p.setBrush(QColor(225, 238, 252));
-    p.drawEllipse(QRectF(body.left(), body.top(), body.width(), 3.5));
-    return pixmap;
+    return drawnImage(devicePixelRatio, [](QPainter& p) {
+        // A drum of three discs: the sign for a database, unlike the folders that group them.
+        const QColor rim(40, 70, 120);
+        const QRectF body(2.5, 3.0, 11.0, 10.5);
+        QPainterPath drum;
+        drum.moveTo(body.left(), body.top() + 1.75);
+        drum.lineTo(body.left(), body.bottom() - 1.75);
+        drum.arcTo(QRectF(body.left(), body.bottom() - 3.5, body.width(), 3.5), 180, 180);
+        drum.lineTo(body.right(), body.top() + 1.75);
+        drum.arcTo(QRectF(body.left(), body.top(), body.width(), 3.5), 0, -180);
+        p.setPen(QPen(rim, 1.0));
+        QLinearGradient shade(body.left(), 0, body.right(), 0);
+        shade.setColorAt(0, QColor(120, 160, 215));
+        shade.setColorAt(0.4, QColor(200, 220, 245));
+        shade.setColorAt(1, QColor(70, 110, 175));
+        p.setBrush(shade);
+        p.drawPath(drum);
+        p.setBrush(Qt::NoBrush);
+        for (const qreal down : {3.5, 7.0}) {
+            // The lower edge of each disc, as the top disc's ellipse moved down.
+            const QRectF disc(body.left(), body.top() + down, body.width(), 3.5);
+            QPainterPath band;
+            band.arcMoveTo(disc, 180);
+            band.arcTo(disc, 180, 180);
+            p.drawPath(band);
+        }
+        p.setBrush(QColor(225, 238, 252));
+        p.drawEllipse(QRectF(body.left(), body.top(), body.width(), 3.5));
+    });
 }
 
 namespace {

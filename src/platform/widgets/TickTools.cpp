@@ -18,16 +18,18 @@ TickTools::TickTools(TickGrid& grid) : QObject(&grid), grid_(grid)
         button->setToolTip(tip);
         button->setAutoDefault(false);
         // Slim: the row keeps the filter box's height and gives the list its room.
-        button->setFixedWidth(button->fontMetrics().horizontalAdvance(caption) + 20);
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(QString(caption).remove(QLatin1Char('&'))) + 20);
+        button->setAccessibleDescription(tip);
         return button;
     };
-    all_ = makeButton(QStringLiteral("All"), QStringLiteral("Tick every row the filter shows"));
+    all_ = makeButton(QStringLiteral("&All"), QStringLiteral("Tick every row the filter shows"));
     all_->setObjectName(QStringLiteral("tickAll"));
-    none_ = makeButton(QStringLiteral("None"), QStringLiteral("Untick every row the filter shows"));
+    none_ = makeButton(QStringLiteral("Non&e"), QStringLiteral("Untick every row the filter shows"));
     none_->setObjectName(QStringLiteral("tickNone"));
-    tickedOnly_ = new QCheckBox(QStringLiteral("Ticked only"), &grid);
+    tickedOnly_ = new QCheckBox(QStringLiteral("Ticked &only"), &grid);
     tickedOnly_->setObjectName(QStringLiteral("tickedOnly"));
     tickedOnly_->setToolTip(QStringLiteral("Show only the ticked rows"));
+    tickedOnly_->setAccessibleDescription(tickedOnly_->toolTip());
     count_ = new QLabel(&grid);
     count_->setObjectName(QStringLiteral("tickCount"));
 

@@ -7,6 +7,8 @@
 #include "platform/reporting/Preview.h"
 #include "platform/reporting/PreviewWindow.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QPointer>
 #include <QPrintDialog>
@@ -18,6 +20,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <functional>
@@ -259,8 +266,302 @@ private slots:
         QVERIFY(tooltips.contains(QStringLiteral("Print (Ctrl+P)")));
         QVERIFY(tooltips.contains(QStringLiteral("Save as PDF (Ctrl+S)")));
         QVERIFY(tooltips.contains(QStringLiteral("Close (Esc)")));
-        QVERIFY(tooltips.contains(QStringLiteral("Page width")));
+        QVERIFY(tooltips.contains(QStringLiteral("Page width (Ctrl+2)")));
         QVERIFY(closedByEscape);
+    }
+
+    // Every command has a key and an entry in the menu bar, and (but Close) a button on the
+    // toolbar; the appendix toggles too.
+    void keysAndMenus_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Print") << "Print" << "File" << "Ctrl+P";
+        QTest::newRow("Printer setup") << "Printer setup" << "File" << "Ctrl+Shift+P";
+        QTest::newRow("Save as PDF") << "Save as PDF" << "File" << "Ctrl+S";
+        QTest::newRow("Export") << "Export to a spreadsheet" << "File" << "Ctrl+E";
+        QTest::newRow("Close") << "Close" << "File" << "Esc";
+        QTest::newRow("Zoom to fit") << "Zoom to fit" << "View" << "Ctrl+0";
+        QTest::newRow("100 %") << "100 %" << "View" << "Ctrl+1";
+        QTest::newRow("Page width") << "Page width" << "View" << "Ctrl+2";
+        QTest::newRow("Zoom in") << "Zoom in" << "View" << "Ctrl++";
+        QTest::newRow("Zoom out") << "Zoom out" << "View" << "Ctrl+-";
+        QTest::newRow("Companies page") << "Companies page" << "View" << "Ctrl+3";
+        QTest::newRow("Selection page") << "Selection page" << "View" << "Ctrl+4";
+        QTest::newRow("First page") << "First page" << "Go" << "Home";
+        QTest::newRow("Previous page") << "Previous page" << "Go" << "PgUp";
+        QTest::newRow("Next page") << "Next page" << "Go" << "PgDown";
+        QTest::newRow("Last page") << "Last page" << "Go" << "End";
+    }
+
+    void keysAndMenus()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, menu);
+        QFETCH(QString, key);
+        Fixture f;
+        f.report.exporter = Export{{QStringLiteral("CSV file (*.csv)")}, [](int) { return QByteArray("a\n"); }};
+        for (const char* caption : {"Companies page", "Selection page"})
+            f.report.appendices << Appendix{QString::fromLatin1(caption), QStringLiteral("selection-page"), false,
+                                            [](PageStore&, const QPaintDevice&) {}, {}};
+        PreviewWindow w(f.report, f.reportError);
+        QAction* action = nullptr;
+        QMenu* found = nullptr;
+        for (QAction* top : w.menuBar()->actions())
+            for (QAction* entry : top->menu()->actions())
+                if (entry->text().remove(QLatin1Char('&')) == command) {
+                    action = entry;
+                    found = top->menu();
+                }
+        QVERIFY2(action, "not in the menu bar");
+        QCOMPARE(found->title().remove(QLatin1Char('&')), menu);
+        QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), key);
+        if (command == QLatin1String("Close"))
+            QVERIFY(action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+        auto* bar = w.findChild<QToolBar*>(QStringLiteral("previewToolBar"));
+        QVERIFY(bar->actions().contains(action));
+        QWidget* button = bar->widgetForAction(action);
+        QVERIFY(button);
+        QCOMPARE(button->focusPolicy(), Qt::TabFocus);
+        QCOMPARE(button->accessibleName(), command);
+    }
+
+    // Each menu's title and each entry of a menu has a letter for Alt (or, in an open menu, the
+    // letter alone), and no two share one.
+    void noAltLetterClash()
+    {
+        Fixture f;
+        f.report.exporter = Export{{QStringLiteral("CSV file (*.csv)")}, [](int) { return QByteArray("a\n"); }};
+        for (const char* caption : {"Companies page", "Selection page"})
+            f.report.appendices << Appendix{QString::fromLatin1(caption), QStringLiteral("selection-page"), false,
+                                            [](PageStore&, const QPaintDevice&) {}, {}};
+        PreviewWindow w(f.report, f.reportError);
+        auto letterOf = [](const QString& text) {
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            return amp < 0 || amp + 1 >= text.size() ? QChar() : text.at(amp + 1).toLower();
+        };
+        QStringList problems;
+        auto check = [&](const QString& where, const QList<QAction*>& actions) {
+            QMap<QChar, QString> taken;
+            for (QAction* action : actions) {
+                if (action->isSeparator())
+                    continue;
+                const QChar letter = letterOf(action->text());
+                if (letter.isNull())
+                    problems << where + QStringLiteral(": no letter on ") + action->text();
+                else if (taken.contains(letter))
+                    problems << where + QStringLiteral(": ") + taken[letter] + QStringLiteral(" and ") + action->text();
+                else
+                    taken[letter] = action->text();
+            }
+        };
+        check(QStringLiteral("menu bar"), w.menuBar()->actions());
+        for (QAction* top : w.menuBar()->actions())
+            check(top->text(), top->menu()->actions());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QCOMPARE(w.menuBar()->actions().size(), 3);
+    }
+
+    // F10 opens the File menu; Tab goes from the page view through the toolbar's buttons; the
+    // page view has a name a screen reader reads.
+    void menuAndToolbarFromTheKeyboard()
+    {
+        Fixture f;
+        QObject context;
+        QString openedMenu, pageViewName;
+        QStringList tabbedTo;
+        bool altReachedMenu = false;
+        whenShown(&context, QString(), [&](PreviewWindow& w) {
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            pageViewName = QApplication::focusWidget()->accessibleName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+            QVERIFY(test::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+            openedMenu = QApplication::activePopupWidget()->objectName();
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : w.menuBar(),
+                            Qt::Key_Escape);
+            QVERIFY(test::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+            // Alt alone puts the keyboard on the menu bar, as in the desktop's other programs.
+            w.previewWidget()->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Alt);
+            altReachedMenu = w.menuBar()->activeAction() == w.menuBar()->actions().value(0);
+            QTest::keyClick(w.menuBar(), Qt::Key_Escape);
+            w.previewWidget()->setFocus();
+            for (int i = 0; i < 4; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                tabbedTo << QApplication::focusWidget()->accessibleName();
+            }
+        });
+        previewUntilClosed(f.report, f.reportError);
+
+        QCOMPARE(openedMenu, QStringLiteral("fileMenu"));
+        QVERIFY(altReachedMenu);
+        QCOMPARE(pageViewName, QStringLiteral("Report pages"));
+        QVERIFY2(tabbedTo.contains(QStringLiteral("First page")) && tabbedTo.contains(QStringLiteral("Next page")),
+                 qPrintable(tabbedTo.join(QStringLiteral(", "))));
+    }
+
+    // A screen reader finds a name on every widget of the window that takes the focus, through
+    // Qt's accessibility interfaces, and on the page view a description too.
+    void everyFocusableWidgetHasAnAccessibleName()
+    {
+        Fixture f;
+        f.report.exporter = Export{{QStringLiteral("CSV file (*.csv)")}, [](int) { return QByteArray("a\n"); }};
+        f.report.appendices << Appendix{QStringLiteral("Selection page"), QStringLiteral("selection-page"), false,
+                                        [](PageStore&, const QPaintDevice&) {}, {}};
+        PreviewWindow w(f.report, f.reportError);
+        w.show();
+        QStringList unnamed;
+        int focusable = 0;
+        for (QWidget* widget : w.findChildren<QWidget*>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&w))
+                continue;
+            ++focusable;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
+                               + widget->objectName();
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+        QVERIFY(focusable >= 15); // the page view and the toolbar's buttons
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(w.previewWidget());
+        QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Report pages"));
+        QVERIFY(!view->text(QAccessible::Description).isEmpty());
+        w.close();
+    }
+
+    // Esc in the progress window cancels the print as its Cancel button does: the rows still to
+    // come are not generated and nothing reaches the printer; the preview stays.
+    void escapeCancelsPrinting_data()
+    {
+        QTest::addColumn<int>("atRow"); // of the print's generation, after the preview's 90
+        QTest::addColumn<int>("rowsPrinted");
+        QTest::newRow("while the print is generated: the rest is not") << 10 << 10;
+        QTest::newRow("as the pages are about to be sent: none is") << 90 << 90;
+    }
+
+    void escapeCancelsPrinting()
+    {
+        QFETCH(int, atRow);
+        QFETCH(int, rowsPrinted);
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("cancelled.pdf"));
+        Fixture f(QStringLiteral("Long"), 90);
+        QObject context;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        bool escapeSent = false, openAfter = false;
+        QString message;
+        whenShown(
+            &context, QStringLiteral("Long"),
+            [&](PreviewWindow& w) {
+                w.setPrinterForTesting(&printer);
+                // Esc with the next handling of events: before the next row, or after the last
+                // one, before the first page is sent.
+                f.afterRow = [&] {
+                    if (f.beforePrints == 2 && f.rowPrints == 90 + atRow && !escapeSent)
+                        QTimer::singleShot(0, &context, [&] {
+                            QWidget* progress = QApplication::activeModalWidget();
+                            QVERIFY(progress);
+                            QTest::keyClick(progress, Qt::Key_Escape);
+                            escapeSent = true;
+                        });
+                };
+                w.action(PreviewWindow::Print)->trigger();
+                w.setPrinterForTesting(nullptr);
+                openAfter = w.isVisible() && !QApplication::activeModalWidget();
+                message = w.messageText();
+            },
+            4);
+        previewUntilClosed(f.report, f.reportError);
+
+        QVERIFY(escapeSent);
+        QVERIFY(openAfter);
+        QCOMPARE(f.beforePrints, 2);
+        QCOMPARE(f.rowPrints, 90 + rowsPrinted);
+        QVERIFY2(!QFileInfo::exists(pdf), "the cancelled print was sent");
+        QCOMPARE(message, QString());
+        QVERIFY(f.errors.isEmpty());
+    }
+
+    // Save as PDF proposes the report's name in the documents folder, then in the folder the
+    // user saved to last (remembered in the user's settings, so the next preview has it too);
+    // ".pdf" is added before the question whether to replace a file, and the status line says
+    // where the file went.
+    void saveAsPdfProposesAndAsks()
+    {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        QDir(home.path()).mkpath(QStringLiteral("Documents"));
+        QDir(home.path()).mkpath(QStringLiteral("reports"));
+        const QString documents = QDir(home.filePath(QStringLiteral("Documents"))).absolutePath();
+        const QString reports = QDir(home.filePath(QStringLiteral("reports"))).absolutePath();
+
+        Fixture f;
+        f.report.suggestedFileName = QStringLiteral("Insurance statistics 2026-11");
+        QObject context;
+        QString firstProposal, dialogProposal, savedMessage, secondProposal, answeredNoMessage;
+        QStringList questions;
+        bool keptOnNo = false, firstSaved = false;
+        whenShown(&context, QString(), [&](PreviewWindow& w) {
+            firstProposal = w.proposedPdfName();
+            // The dialog opens on the proposal; Enter takes it.
+            test::whenModal<QFileDialog>(&context, [&](QFileDialog& dialog) {
+                dialogProposal = dialog.selectedFiles().value(0);
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            w.action(PreviewWindow::SaveAsPdf)->trigger();
+            firstSaved = QFileInfo::exists(firstProposal);
+            savedMessage = w.messageText();
+
+            // "daily" becomes "daily.pdf", which exists: asked, and No keeps it as it was.
+            QFile existing(QDir(reports).filePath(QStringLiteral("daily.pdf")));
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write("kept");
+            existing.close();
+            test::whenModal<QMessageBox>(&context, [&](QMessageBox& box) {
+                questions << box.text();
+                box.button(QMessageBox::No)->click();
+            });
+            QVERIFY(!w.saveAsPdfTo(QDir(reports).filePath(QStringLiteral("daily"))));
+            answeredNoMessage = w.messageText();
+            QFile kept(existing.fileName());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            keptOnNo = kept.readAll() == "kept";
+            kept.close();
+            test::whenModal<QMessageBox>(&context, [&](QMessageBox& box) {
+                questions << box.text();
+                box.button(QMessageBox::Yes)->click();
+            });
+            QVERIFY(w.saveAsPdfTo(QDir(reports).filePath(QStringLiteral("daily"))));
+            savedMessage += QLatin1Char('|') + w.messageText();
+        });
+        previewUntilClosed(f.report, f.reportError);
+        // The next preview, in a new window, proposes the folder used last.
+        PreviewWindow next(f.report, f.reportError);
+        secondProposal = next.proposedPdfName();
+
+        QCOMPARE(firstProposal, QDir(documents).filePath(QStringLiteral("Insurance statistics 2026-11.pdf")));
+        QCOMPARE(dialogProposal, firstProposal);
+        QVERIFY(firstSaved);
+        QCOMPARE(questions, QStringList(2, QStringLiteral("daily.pdf already exists.\nDo you want to replace it?")));
+        QVERIFY(keptOnNo);
+        QCOMPARE(answeredNoMessage, QStringLiteral("Saved to ") + firstProposal); // unchanged by the No
+        QCOMPARE(savedMessage, QStringLiteral("Saved to %1|Saved to %2")
+                                   .arg(firstProposal, QDir(reports).filePath(QStringLiteral("daily.pdf"))));
+        QVERIFY(test::pdfText(QDir(reports).filePath(QStringLiteral("daily.pdf"))).contains(QStringLiteral("Figure 1")));
+        QCOMPARE(secondProposal, QDir(reports).filePath(QStringLiteral("Insurance statistics 2026-11.pdf")));
+        QVERIFY(f.errors.isEmpty());
     }
 
     // Paging, zooming and turning the paper show the stored pages again; the report is
@@ -344,7 +645,7 @@ private slots:
         f.report.document = {QStringLiteral("Statistics for a quarter"), QStringLiteral("localhost:practice.fdb"),
                              QStringLiteral("Quorvel Insurance Statistics")};
         QObject context;
-        QString shownBefore, shownAfter, statusAfter;
+        QString shownBefore, shownAfter, statusAfter, messageAfter;
         bool openAfter = false;
         whenShown(&context, QString(), [&](PreviewWindow& w) {
             shownBefore = w.store().pages.value(0).plainText();
@@ -360,9 +661,12 @@ private slots:
             openAfter = w.isVisible() && !QApplication::activeModalWidget();
             shownAfter = w.store().pages.value(0).plainText();
             statusAfter = w.statusText();
+            messageAfter = w.messageText();
         });
         previewUntilClosed(f.report, f.reportError);
 
+        // The status line says where the job went, a failed print excepted.
+        QCOMPARE(messageAfter, failFigure ? QString() : QStringLiteral("Sent to %1: 1 page").arg(pdf));
         QCOMPARE(f.beforePrints, 2);
         QCOMPARE(f.figurePrints, 2);
         QVERIFY(openAfter);
