@@ -1,5 +1,5 @@
 #include "report/CompaniesPage.h"
-#include "report/PageMeasure.h"
+#include "report/AppendixPage.h"
 
 #include "platform/reporting/DisplayList.h"
 #include "report/FigureTable.h"
@@ -17,12 +17,9 @@ namespace {
 using reporting::Page;
 using reporting::PageItem;
 
-// The page, in millimetres from the paper's corner: the report's margins, footer and inset,
-// as the selection page has them.
-constexpr double paperWidth = 210, paperHeight = 297, margin = 10, inset = 2.91;
-constexpr double areaLeft = margin + inset, areaRight = paperWidth - margin - inset;
-constexpr double titleTop = margin + 6.61, periodTop = margin + 14, tableTop = margin + 22;
-constexpr double footerTop = paperHeight - margin - 10.58;
+// The page: the report's frame, below its title the period and then the table.
+using namespace appendixpage;
+constexpr double periodTop = margin + 14, tableTop = margin + 22;
 constexpr double columnGap = 3;   // between two columns
 constexpr double smallestName = 40; // the name column never narrower
 constexpr double ruleHeight = 0.25;
@@ -50,20 +47,6 @@ QStringList texts(const QString& number, const QString& name, const StatisticsRo
 
 constexpr int nameColumn = 1, columnCount = 7;
 
-using Measure = PageMeasure;
-
-PageItem textItem(QLatin1StringView element, const QFont& font, const QString& text, const QRectF& rect,
-                  Qt::Alignment alignment = Qt::AlignLeft)
-{
-    PageItem it;
-    it.kind = PageItem::Text;
-    it.element = element;
-    it.font = font;
-    it.text = text;
-    it.rect = rect;
-    it.alignment = alignment;
-    return it;
-}
 
 class Layout {
 public:
@@ -133,7 +116,7 @@ public:
     }
 
 private:
-    Measure measure_;
+    PageMeasure measure_;
     QFont font_, bold_;
     double lineHeight_;
     double widths_[columnCount] = {};
@@ -142,20 +125,10 @@ private:
 
 Page emptyPage(const QString& period)
 {
-    Page page;
-    page.paperSize = QSizeF(paperWidth, paperHeight);
-    page.items << textItem(elementName::CompaniesHeading, reportFont(14), title, QRectF(areaLeft, titleTop, 120, 6.09));
+    Page page = titledPage(elementName::CompaniesHeading, title);
     page.items << textItem(elementName::CompaniesPeriod, reportFont(10), period,
                            QRectF(areaLeft, periodTop, areaRight - areaLeft, 4.5));
-    PageItem number;
-    number.kind = PageItem::Text;
-    number.element = elementName::CompaniesPageNumber;
-    number.font = reportFont(10);
-    number.alignment = Qt::AlignRight;
-    number.pageNumber = true;
-    number.text = QStringLiteral("Page");
-    number.rect = QRectF(margin + pageNumberLeft, footerTop + pageNumberTop, pageNumberWidth, 4.5);
-    page.items << number;
+    page.items << pageNumber(elementName::CompaniesPageNumber);
     return page;
 }
 

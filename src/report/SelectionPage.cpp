@@ -1,5 +1,5 @@
 #include "report/SelectionPage.h"
-#include "report/PageMeasure.h"
+#include "report/AppendixPage.h"
 
 #include "platform/widgets/TickGrid.h"
 #include "platform/reporting/DisplayList.h"
@@ -17,12 +17,9 @@ namespace {
 using reporting::Page;
 using reporting::PageItem;
 
-// The page, in millimetres from the paper's corner: the report's margins, its footer and the
-// inset of its texts.
-constexpr double paperWidth = 210, paperHeight = 297, margin = 10, inset = 2.91;
-constexpr double areaLeft = margin + inset, areaRight = paperWidth - margin - inset;
-constexpr double titleTop = margin + 6.61, contentTop = margin + 16;
-constexpr double footerTop = paperHeight - margin - 10.58; // where the report's footer begins
+// The page: the report's frame, below its title the columns.
+using namespace appendixpage;
+constexpr double contentTop = margin + 16;
 constexpr double columnGap = 6;                            // between two columns
 constexpr double entryIndent = 3;                          // an entry below its heading
 constexpr double numberGap = 2;                            // a company's number and its name
@@ -40,8 +37,6 @@ QString shown(const QString& value)
         return TickListModel::blankMark();
     return value;
 }
-
-using Measure = PageMeasure;
 
 // One page's worth of columns, filled from a given line on.
 struct Filled {
@@ -114,7 +109,7 @@ private:
             } else {
                 double left = x() + entryIndent;
                 if (!line.number.isEmpty()) {
-                    PageItem number = item(elementName::SelectionNumber, entryFont_, line.number,
+                    PageItem number = textItem(elementName::SelectionNumber, entryFont_, line.number,
                                            QRectF(left, y, numberWidth_, lineHeight_));
                     number.alignment = Qt::AlignRight;
                     out.items << number;
@@ -153,62 +148,28 @@ private:
         return double(measure_.wrap(entryFont_, line.text, room).size()) * lineHeight_;
     }
 
-    static PageItem item(QLatin1StringView element, const QFont& font, const QString& text,
-                         const QRectF& rect)
-    {
-        PageItem it;
-        it.kind = PageItem::Text;
-        it.element = element;
-        it.font = font;
-        it.text = text;
-        it.rect = rect;
-        return it;
-    }
-
     // Adds the text wrapped within `width` from (left, top); returns the height it took.
     double text(Filled& out, QLatin1StringView element, const QFont& font, const QString& text, double left,
                 double top, double width) const
     {
         const QStringList wrapped = measure_.wrap(font, text, width);
         for (qsizetype n = 0; n < wrapped.size(); ++n)
-            out.items << item(element, font, wrapped[n],
+            out.items << textItem(element, font, wrapped[n],
                               QRectF(left, top + double(n) * lineHeight_, width, lineHeight_));
         return double(wrapped.size()) * lineHeight_;
     }
 
     const QList<Line>& lines_;
-    Measure measure_;
+    PageMeasure measure_;
     QFont entryFont_, headingFont_;
     double lineHeight_;
     double numberWidth_ = 0;
 };
 
-// The title at the head of every page and the place of its number at the foot.
+// The title at the head of every page.
 Page emptyPage()
 {
-    Page page;
-    page.paperSize = QSizeF(paperWidth, paperHeight);
-    PageItem title;
-    title.kind = PageItem::Text;
-    title.element = elementName::SelectionHeading;
-    title.font = reportFont(14);
-    title.text = QStringLiteral("Selection");
-    title.rect = QRectF(areaLeft, titleTop, 120, 6.09);
-    page.items << title;
-    return page;
-}
-
-PageItem pageNumber()
-{
-    PageItem number;
-    number.kind = PageItem::Text;
-    number.element = elementName::SelectionPageNumber;
-    number.font = reportFont(10);
-    number.alignment = Qt::AlignRight;
-    number.pageNumber = true;
-    number.text = QStringLiteral("Page");
-    number.rect = QRectF(margin + pageNumberLeft, footerTop + pageNumberTop, pageNumberWidth, 4.5);
-    return number;
+    return titledPage(elementName::SelectionHeading, QStringLiteral("Selection"));
 }
 
 } // namespace
@@ -246,7 +207,7 @@ void append(const Selection& selection, const RegionalSettings& regional, report
         // A page that takes no line would never end the appendix; a column always takes one.
         next = std::max(filled.next, next + 1);
         Page page = emptyPage();
-        page.items << filled.items << pageNumber();
+        page.items << filled.items << pageNumber(elementName::SelectionPageNumber);
         store.pages << page;
     } while (next < all.size());
     reporting::numberPages(store);

@@ -25,6 +25,24 @@ bool catches(qint64 pid, int signalNumber)
     return false;
 }
 
+// Starts the program in `env`, waits until it catches `signalNumber`, sends it and waits for the
+// program to end; one that does not end is killed.
+void runUntilSignal(QProcess& app, const QProcessEnvironment& env, int signalNumber)
+{
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(QUORVEL_APP), QStringList{});
+    QVERIFY(app.waitForStarted());
+    const auto end = qScopeGuard([&] {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished();
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(catches(app.processId(), signalNumber), 60000);
+    QVERIFY(::kill(pid_t(app.processId()), signalNumber) == 0);
+    QVERIFY2(app.waitForFinished(60000), "the program went on after the signal");
+}
+
 } // namespace
 
 class StartupTest : public QObject {
@@ -87,18 +105,9 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        app.setProcessEnvironment(env);
-        app.start(QStringLiteral(QUORVEL_APP), QStringList{});
-        QVERIFY(app.waitForStarted());
-        const auto end = qScopeGuard([&] {
-            if (app.state() != QProcess::NotRunning) {
-                app.kill();
-                app.waitForFinished();
-            }
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(catches(app.processId(), signalNumber), 60000);
-        QVERIFY(::kill(pid_t(app.processId()), signalNumber) == 0);
-        QVERIFY2(app.waitForFinished(60000), "the program went on after the signal");
+        runUntilSignal(app, env, signalNumber);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
     }
@@ -148,18 +157,9 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens.fileName());
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        app.setProcessEnvironment(env);
-        app.start(QStringLiteral(QUORVEL_APP), QStringList{});
-        QVERIFY(app.waitForStarted());
-        const auto end = qScopeGuard([&] {
-            if (app.state() != QProcess::NotRunning) {
-                app.kill();
-                app.waitForFinished();
-            }
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(catches(app.processId(), SIGTERM), 60000);
-        QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
-        QVERIFY2(app.waitForFinished(60000), "the program went on after the signal");
+        runUntilSignal(app, env, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(app.exitCode(), 0);
 
         const QRect window = QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("Window/geometry")).toRect();

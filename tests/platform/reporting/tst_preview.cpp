@@ -205,8 +205,10 @@ private slots:
             shownText = w.store().pages.value(0).plainText();
             if (closing == QLatin1String("command"))
                 w.action(PreviewWindow::Close)->trigger();
-            else if (closing == QLatin1String("Escape"))
+            else if (closing == QLatin1String("Escape")) {
+                QVERIFY(QTest::qWaitForWindowActive(&w)); // keys reach the active window only
                 QTest::keyClick(&w, Qt::Key_Escape);
+            }
             else
                 w.close();
             closedByCommand = !w.isVisible();

@@ -1,9 +1,45 @@
-#include "report/PageMeasure.h"
+#include "report/AppendixPage.h"
+
+#include "report/ReportLayout.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
 
 namespace quorvel {
+
+namespace appendixpage {
+
+reporting::PageItem textItem(QLatin1StringView element, const QFont& font, const QString& text, const QRectF& rect,
+                             Qt::Alignment alignment)
+{
+    reporting::PageItem it;
+    it.kind = reporting::PageItem::Text;
+    it.element = element;
+    it.font = font;
+    it.text = text;
+    it.rect = rect;
+    it.alignment = alignment;
+    return it;
+}
+
+reporting::Page titledPage(QLatin1StringView element, const QString& title)
+{
+    reporting::Page page;
+    page.paperSize = QSizeF(paperWidth, paperHeight);
+    page.items << textItem(element, reportFont(14), title, QRectF(areaLeft, titleTop, 120, 6.09));
+    return page;
+}
+
+reporting::PageItem pageNumber(QLatin1StringView element)
+{
+    reporting::PageItem number =
+        textItem(element, reportFont(10), QStringLiteral("Page"),
+                 QRectF(margin + pageNumberLeft, footerTop + pageNumberTop, pageNumberWidth, 4.5), Qt::AlignRight);
+    number.pageNumber = true;
+    return number;
+}
+
+} // namespace appendixpage
 
 double PageMeasure::width(const QFont& font, const QString& text) const
 {
