@@ -55,10 +55,10 @@ void previewReport(QWidget* asking, fb::Database& db, const Selection& selection
     auto holder = std::make_unique<TfrmReport>(db, seams().regional->settings());
     holder->setSelection(selection);
     if (auto* window = qobject_cast<QMainWindow*>(asking)) // a refused extra attachment: one line, no box
-        holder->noted = [bar = QPointer<QStatusBar>(window->statusBar())](const QString& note) {
+        holder->setNoteTaker([bar = QPointer<QStatusBar>(window->statusBar())](const QString& note) {
             if (bar)
                 bar->showMessage(note);
-        };
+        });
     prepare(*holder);
     TfrmReport::preview(std::move(holder), asking, std::move(failed));
 }

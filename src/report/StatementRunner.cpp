@@ -148,7 +148,8 @@ void StatementRunner::tick()
         progress_->show();
     }
     if (progress_) {
-        progress_->setStep(steps_[size_t(step_.load())].caption);
+        const Step& step = steps_[size_t(step_.load())];
+        progress_->setStep(step.progress ? step.progress() : step.caption);
         progress_->setElapsed(clock_.elapsed());
     }
 }

@@ -46,6 +46,9 @@ public:
     struct Step {
         QString caption;            // "Counting the whole practice"
         std::function<void()> work; // runs on the worker thread (start) or here (run)
+        // What the progress window says while the step runs, when that changes as it goes (a
+        // step that runs several statements at once names those still running); else the caption.
+        std::function<QString()> progress = nullptr;
     };
     using Finished = std::function<void(std::exception_ptr failure)>;
 

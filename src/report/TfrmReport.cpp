@@ -16,6 +16,8 @@
 #include "platform/reporting/Preview.h"
 #include "platform/reporting/PreviewWindow.h"
 
+#include <QScopeGuard>
+#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
@@ -23,6 +25,14 @@
 
 namespace quorvel {
 namespace {
+
+// What the progress window says while each of the four statements runs.
+const QString statementCaptions[4] = {
+    QStringLiteral("Counting the selected companies' treatments"),
+    QStringLiteral("Counting the GP referrals"),
+    QStringLiteral("Counting the consultant referrals"),
+    QStringLiteral("Counting the whole practice"),
+};
 
 // Every holder alive, so that the connection's owner can close their previews before it
 // closes the connection they read.
@@ -75,8 +85,8 @@ TfrmReport::TfrmReport(fb::Database& db, RegionalSettings regional) : regional_(
     QuickRep1_->startBeforePrint = [this](QWidget* window, std::function<void(std::exception_ptr)> done) {
         seams().cursor->setDefault();
         runner_->start(beforePrintSteps(), window, [this, done = std::move(done)](std::exception_ptr failure) {
-            if (!attachmentsNote_.isEmpty() && noted)
-                noted(attachmentsNote_);
+            if (!attachmentsNote_.isEmpty() && noteTaker_)
+                noteTaker_(attachmentsNote_);
             done(failure); // last: it may free this holder
         });
     };
@@ -147,27 +157,14 @@ std::vector<StatementRunner::Step> TfrmReport::beforePrintSteps()
 {
     std::vector<StatementRunner::Step> steps;
     if (statementsAtOnce() > 1) {
-        steps.push_back({QStringLiteral("Counting the treatments"), [this] { runAtOnce(); }});
+        // One step; the progress window names the statements still running, by their captions.
+        steps.push_back({statementCaptions[0], [this] { runAtOnce(); }, [this] { return runningCaptions(); }});
     } else {
-        steps = {
-            {QStringLiteral("Counting the selected companies' treatments"),
-             [this] {
-                 closeStatement(0);
-                 openStatement(0);
-             }},
-            {QStringLiteral("Counting the GP referrals"), [this] {
-                 closeStatement(1);
-                 openStatement(1);
-             }},
-            {QStringLiteral("Counting the consultant referrals"), [this] {
-                 closeStatement(2);
-                 openStatement(2);
-             }},
-            {QStringLiteral("Counting the whole practice"), [this] {
-                 closeStatement(3);
-                 openStatement(3);
-             }},
-        };
+        for (int i = 0; i < 4; ++i)
+            steps.push_back({statementCaptions[i], [this, i] {
+                                 closeStatement(i);
+                                 openStatement(i);
+                             }});
     }
     // The companies' statement only while its figures are asked for: the report itself never waits on it.
     companyFigures_->reset();
@@ -263,6 +260,9 @@ void TfrmReport::runAtOnce()
     std::exception_ptr failures[4];
     auto runLane = [&](const std::vector<int>& statements) {
         for (size_t k = 0; k < statements.size(); ++k) {
+            const unsigned bit = 1u << statements[k];
+            runningStatements_ |= bit;
+            const auto over = qScopeGuard([&] { runningStatements_ &= ~bit; });
             try {
                 openStatement(statements[k]);
             } catch (...) {
@@ -310,6 +310,16 @@ void TfrmReport::runAtOnce()
             closeStatement(later);
         std::rethrow_exception(failures[i]);
     }
+}
+
+QString TfrmReport::runningCaptions() const
+{
+    QStringList running;
+    const unsigned bits = runningStatements_;
+    for (int i = 0; i < 4; ++i)
+        if (bits & (1u << i))
+            running.append(statementCaptions[i]);
+    return running.isEmpty() ? statementCaptions[0] : running.join(QLatin1Char('\n'));
 }
 
 void TfrmReport::QuickRep1BeforePrint(bool& /*printReport*/)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -136,8 +137,8 @@ public:
     // What the last run says about a server that refused the extra attachments (one status
     // bar line in the wizard); empty when there is nothing to say.
     QString attachmentsNote() const { return attachmentsNote_; }
-    // Given that note once the statements of a run behind the preview are over.
-    std::function<void(const QString& note)> noted;
+    // Whom the preview's run gives that note, once its statements are over.
+    void setNoteTaker(std::function<void(const QString& note)> taker) { noteTaker_ = std::move(taker); }
 
     // The companies' figures and the exports (TfrmReportExport.cpp): their statement runs in a generation
     // only while they are asked for (the companies page is on, or the caller asks).
@@ -175,7 +176,10 @@ private:
     void bindStatement(int i, fb::Database& db);
     void openStatement(int i);
     void runAtOnce(); // on the runner's thread
+    QString runningCaptions() const; // for the progress window, from its thread
+    std::atomic<unsigned> runningStatements_{0}; // a bit a statement, while it runs at once
     QString attachmentsNote_;
+    std::function<void(const QString& note)> noteTaker_;
     std::unique_ptr<reporting::ReportDataset> dataset_;
     QPointer<reporting::PreviewWindow> window_; // the preview window that owns the holder
     std::unique_ptr<CompanyFigures> companyFigures_;

@@ -23,9 +23,12 @@
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace quorvel;
@@ -133,6 +136,20 @@ class LongReportTest : public QObject {
 
     QTemporaryDir config_;
 
+    // The user's setting that runs the report's statements one after the other.
+    void setOneAtATime(bool oneAtATime)
+    {
+        QSettings settings(config_.filePath(QStringLiteral("quorvel/quorvel.conf")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Report/oneAttachment"), oneAtATime);
+    }
+
+    // How many of the four statements the server runs at once: one each on as many
+    // attachments as the machine has cores (two to four), or one.
+    static int statementsAtOnce(bool oneAtATime)
+    {
+        return oneAtATime ? 1 : std::clamp(QThread::idealThreadCount(), 2, 4);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -145,21 +162,35 @@ private slots:
     void cleanup()
     {
         setSlow(false);
+        setOneAtATime(false);
         test::verifyNoWindowLeft();
     }
 
     // Cancel through the progress window (the button, or Esc): no preview, no error box, the
-    // server's statement gone at once, the wizard as it was; the next Report gives the figures.
+    // server's statements gone at once, the wizard as it was; the next Report gives the figures.
+    // The window names the statements running: the first alone when they run one after the
+    // other, the first of each attachment when they run at once.
     void cancelEndsTheRunAsIfNeverStarted_data()
     {
         QTest::addColumn<bool>("byKey");
-        QTest::newRow("the Cancel button") << false;
-        QTest::newRow("Esc") << true;
+        QTest::addColumn<bool>("oneAtATime");
+        QTest::newRow("the Cancel button, statements at once") << false << false;
+        QTest::newRow("Esc, statements at once") << true << false;
+        QTest::newRow("the Cancel button, one at a time") << false << true;
+        QTest::newRow("Esc, one at a time") << true << true;
     }
 
     void cancelEndsTheRunAsIfNeverStarted()
     {
         QFETCH(bool, byKey);
+        QFETCH(bool, oneAtATime);
+        const QStringList captions{QStringLiteral("Counting the selected companies' treatments"),
+                                   QStringLiteral("Counting the GP referrals"),
+                                   QStringLiteral("Counting the consultant referrals"),
+                                   QStringLiteral("Counting the whole practice")};
+        const int atOnce = statementsAtOnce(oneAtATime);
+        const QString expectedStep = captions.mid(0, atOnce).join(QLatin1Char('\n'));
+        setOneAtATime(oneAtATime);
         test::FakeSeams fakes(QDate(2024, 6, 1));
         TfrmMain w;
         const test::WizardParts ui(w);
@@ -169,8 +200,14 @@ private slots:
         QTest::mouseClick(ui.cxButton1, Qt::LeftButton); // returns at once
         QVERIFY(test::waitUntil([] { return progressWindow() != nullptr; }));
         ProgressWindow* progress = progressWindow();
-        const QString step = progress->stepLabel()->text();
-        const int runningBefore = runningStatements();
+        // Every attachment's first statement at the server, and named.
+        QString step;
+        int runningBefore = 0;
+        QVERIFY(test::waitUntil([&] {
+            step = progress->stepLabel()->text();
+            runningBefore = runningStatements();
+            return step == expectedStep && runningBefore == atOnce;
+        }));
         QVERIFY(progress->elapsedLabel()->text().startsWith(QStringLiteral("Time so far: 0:0")));
         QCOMPARE(QApplication::activeModalWidget(), progress);
         if (byKey)
@@ -179,8 +216,8 @@ private slots:
             QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
         QVERIFY(runOver());
 
-        QCOMPARE(step, QStringLiteral("Counting the selected companies' treatments"));
-        QCOMPARE(runningBefore, 1);
+        QCOMPARE(step, expectedStep);
+        QCOMPARE(runningBefore, atOnce);
         // The server drops the statement as soon as it sees the cancel; left alone, the slow
         // statement would run for far longer than this deadline. (How soon the wizard is usable
         // again is measured by the desktop benchmark, not asserted here.)
@@ -229,7 +266,7 @@ private slots:
         });
         QTest::mouseClick(ui.cxButton1, Qt::LeftButton); // returns at once
         QVERIFY(test::waitUntil([] { return progressWindow() != nullptr; }));
-        QCOMPARE(runningStatements(), 1); // the server is at work now
+        QVERIFY(test::waitUntil([&] { return runningStatements() == statementsAtOnce(false); })); // the server is at work now
         timer.start(0);
         QVERIFY(test::waitUntil([&] { return timerFired; }));
         QVERIFY(firedWhileRunning);
@@ -308,7 +345,7 @@ private slots:
             // Cancel button, as the user presses it.
             QVERIFY(test::waitUntil([&] {
                 return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()) && StatementRunner::busy()
-                       && runningStatements() == 1;
+                       && runningStatements() == statementsAtOnce(false);
             }));
             auto* cancel = QApplication::activeModalWidget()->findChild<QPushButton*>();
             QVERIFY(cancel);
