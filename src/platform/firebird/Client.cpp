@@ -2,9 +2,28 @@
 
 namespace quorvel::fb {
 
+namespace {
+
+// The client library catches SIGINT and SIGTERM itself and then shuts down every attachment
+// from a thread of its own, while the program is still ending its run in order (cancelling,
+// closing, removing what it staged): the two meet in the library's locks, and the process
+// hangs or aborts. The program decides how it stops on a signal; the library's own shutdown
+// for that reason is declined (the one for the process's exit still runs).
+int declineShutdownOnSignal(const int reason, const int /*mask*/, void* /*arg*/)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+} // namespace
+
 Firebird::IMaster* master()
 {
-    static Firebird::IMaster* const m = Firebird::fb_get_master_interface();
+    static Firebird::IMaster* const m = [] {
+        Firebird::IMaster* const loaded = Firebird::fb_get_master_interface();
+        ISC_STATUS_ARRAY status{};
+        fb_shutdown_callback(status, declineShutdownOnSignal, fb_shut_confirmation, nullptr);
+        return loaded;
+    }();
     return m;
 }
 
