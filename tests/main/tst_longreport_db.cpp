@@ -24,6 +24,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -143,6 +144,26 @@ class LongReportTest : public QObject {
         settings.setValue(QStringLiteral("Report/oneAttachment"), oneAtATime);
     }
 
+    // This process's attachments to the practice database.
+    int attachments()
+    {
+        const QString out = test::runIsql(
+            path_, QStringLiteral("select 'attached=' || count(*) from mon$attachments where mon$remote_pid = %1;")
+                       .arg(QCoreApplication::applicationPid()));
+        const qsizetype at = out.indexOf(QStringLiteral("attached="));
+        return at < 0 ? -1 : out.mid(at + 9).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    }
+
+    // Ends this process's further attachments from the server's side, as an administrator
+    // would; the wizard's own connection (the first) stays.
+    void endFurtherAttachments()
+    {
+        test::runIsql(path_, QStringLiteral("delete from mon$attachments where mon$remote_pid = %1 and "
+                                            "mon$attachment_id > (select min(mon$attachment_id) from mon$attachments "
+                                            "where mon$remote_pid = %1);")
+                                 .arg(QCoreApplication::applicationPid()));
+    }
+
     // How many of the four statements the server runs at once: one each on as many
     // attachments as the machine has cores (two to four), or one.
     static int statementsAtOnce(bool oneAtATime)
@@ -236,6 +257,41 @@ private slots:
         checkFigures(texts);
         QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
         w.close();
+    }
+
+    // The further attachments as the wizard uses them: none with the user's setting; else
+    // opened by the first Report and kept. Ended by the server, the next report still comes,
+    // on the one connection, with one line in the status bar and no error box.
+    void furtherAttachments()
+    {
+        test::FakeSeams fakes(QDate(2024, 6, 1));
+        setOneAtATime(true);
+        {
+            TfrmMain w;
+            prepare(w);
+            const int before = attachments();
+            checkFigures(report(w));
+            QCOMPARE(attachments(), before);
+            w.close();
+        }
+        setOneAtATime(false);
+        TfrmMain w;
+        prepare(w);
+        const int before = attachments();
+        checkFigures(report(w));
+        QCOMPARE(attachments(), before + statementsAtOnce(false) - 1);
+        checkFigures(report(w));
+        QCOMPARE(attachments(), before + statementsAtOnce(false) - 1); // kept, not opened again
+
+        endFurtherAttachments();
+        QCOMPARE(attachments(), before);
+        checkFigures(report(w));
+        QCOMPARE(w.statusBar()->currentMessage(),
+                 QStringLiteral("The server ended a further connection: the report's statements ran on the one "
+                                "connection."));
+        QVERIFY2(fakes.messages.errors.isEmpty(), qPrintable(fakes.messages.errors.join('\n')));
+        w.close();
+        QCOMPARE(attachments(), 0);
     }
 
     // While the server runs a statement, the event loop turns (a timer started then fires before
