@@ -243,6 +243,9 @@ void TfrmReport::runAtOnce()
         closeStatement(i);
     fb::ExtraAttachments& extras = db_.extras();
     const int lanes = 1 + extras.open(statementsAtOnce() - 1);
+    // A cancel that came while they were being attached reached only the ones open then.
+    if (db_.cancelRequested())
+        extras.cancelOperation();
     attachmentsNote_.clear();
     if (!extras.refusal().isEmpty())
         attachmentsNote_ = lanes == 1 ? QStringLiteral("The server allowed no further connection: the report's "
