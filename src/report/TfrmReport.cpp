@@ -253,7 +253,10 @@ void TfrmReport::runAtOnce()
                                       : QStringLiteral("The server allowed only %1 connections: the report's "
                                                        "statements ran %1 at once.")
                                             .arg(lanes);
-    // Statement i runs on attachment i modulo the lanes, each lane's in their order.
+    // Statement i runs on attachment i modulo the lanes, each lane's in their order. The
+    // whole-practice statement scans the period three times and costs the server about as much
+    // as the company and a referral statement together, so on two attachments by number each
+    // gets close to half (giving it an attachment to itself leaves the other more than half).
     std::vector<std::vector<int>> work(size_t(lanes), std::vector<int>{});
     for (int i = 0; i < 4; ++i) {
         const int lane = i % lanes;
