@@ -188,8 +188,11 @@ double MainWindowDriver::reportToFirstPage()
     watch.start();
     window_->cxButton1Click(); // returns at once: the preview follows the statements
     const QDeadlineTimer limit(std::chrono::minutes(10));
+    // Blocks until an event comes (the look above brings one every millisecond). Not the
+    // overload with a time limit: it ignores WaitForMoreEvents and turns the loop round and
+    // round, a core taken from the server while the statements run.
     while (seconds < 0 && (openPreview() || StatementRunner::busy()) && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     look.stop();
     if (seconds < 0)
         throw Error(QStringLiteral("The report ended without showing a page"));

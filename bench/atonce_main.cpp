@@ -7,11 +7,11 @@
 //   shows its first page), with the connection's extra attachments allowed and not (what the
 //   user's setting `[Report] oneAttachment=true` does at the login);
 // - the batch report to PDF as a whole process, as it is and with --one-attachment;
-// - the raw client running the four statements in turn, and at once on four attachments
-//   (the floor of statements at once).
+// - the raw client running the four statements in turn, at once on as many attachments as
+//   the program uses here, and at once on four (the floor of statements at once).
 // For each period (the last N years up to 31 December 2024) and each selection of companies
 // (the first N of the list, or all), with twenty referral values on each referral page. All
-// six ways run in each round, in an order that rotates from round to round, after a warm-up
+// seven ways run in each round, in an order that rotates from round to round, after a warm-up
 // round; the two raw ways must count the same. Prints a Markdown table: medians, and the
 // ratios to the raw client in turn as medians of the round-by-round ratios. Credentials come
 // from ISC_USER / ISC_PASSWORD.
@@ -125,17 +125,20 @@ void rounds(std::vector<Way>& ways, int runs)
             if (round > 0)
                 ways[w].samples.add(s);
         }
-        // Ways 0 and 1 are the raw client in turn and at once: the same figures.
-        if (!(digests[0] == digests[1]))
-            throw Error(QStringLiteral("The raw client counted %1 at once and %2 in turn")
-                            .arg(digests[1].firstColumn)
-                            .arg(digests[0].firstColumn));
+        // Ways 0 to 2 are the raw client in turn and at once: the same figures.
+        for (size_t w : {1, 2})
+            if (!(digests[w] == digests[0]))
+                throw Error(QStringLiteral("The raw client counted %1 at once and %2 in turn")
+                                .arg(digests[w].firstColumn)
+                                .arg(digests[0].firstColumn));
     }
 }
 
 class AtOnceBench {
 public:
-    AtOnceBench(const Options& o) : options_(o), target_(Target::local(o.path)), raw_(target_, 4)
+    AtOnceBench(const Options& o)
+        : options_(o), target_(Target::local(o.path)), lanes_(std::clamp(QThread::idealThreadCount(), 2, 4)),
+          raw_(target_, 4), rawAsOurs_(target_, lanes_)
     {
         main_.connect(target_);
         if (main_.database().extras().limit() < extraAttachments)
@@ -144,11 +147,10 @@ public:
 
     void run()
     {
-        const int lanes = std::clamp(QThread::idealThreadCount(), 2, 4);
         std::printf("#### The report's statements at once against the raw client in turn%s\n\n",
                     options_.note.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + options_.note + QLatin1Char(')')));
         std::printf("Client: %d cores, so %d statements at once. Rounds: %d, after a warm-up round.\n\n",
-                    QThread::idealThreadCount(), lanes, options_.runs);
+                    QThread::idealThreadCount(), lanes_, options_.runs);
         std::printf("| selection | way | statements at once | one at a time | raw client, in turn | at once / raw "
                     "| one at a time / raw | goal: at once ≤ 0.75 × raw | load before, after |\n");
         std::printf("|---|---|---:|---:|---:|---:|---:|---|---|\n");
@@ -178,6 +180,7 @@ private:
         std::vector<Way> ways{
             {{}, [&](Digest& d) { return raw_.run(statements, d); }},
             {{}, [&](Digest& d) { return raw_.runAtOnce(statements, d); }},
+            {{}, [&](Digest& d) { return rawAsOurs_.runAtOnce(statements, d); }},
             {{}, whole([&] {
                  extras.setLimit(extraAttachments);
                  return main_.reportToFirstPage();
@@ -210,23 +213,27 @@ private:
         const Samples& raw = ways[0].samples;
         auto ratio = [&](const Samples& s) { return QString::number(s.pairedRatio(raw), 'f', 2); };
         auto line = [&](const QString& way, const Samples& atOnce, const Samples* oneAtATime) {
-            const bool met = atOnce.pairedRatio(raw) <= 0.75;
+            // The goal is the program's; the raw client's rows show what at once can give.
+            const char* met = !oneAtATime ? "–" : atOnce.pairedRatio(raw) <= 0.75 ? "yes" : "**no**";
             std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", qPrintable(what), qPrintable(way),
                         qPrintable(withNoise(atOnce)), oneAtATime ? qPrintable(withNoise(*oneAtATime)) : "–",
                         qPrintable(withNoise(raw)), qPrintable(ratio(atOnce)),
-                        oneAtATime ? qPrintable(ratio(*oneAtATime)) : "–", met ? "yes" : "**no**", qPrintable(load));
+                        oneAtATime ? qPrintable(ratio(*oneAtATime)) : "–", met, qPrintable(load));
         };
-        line(QStringLiteral("whole report (Report to the first page shown)"), ways[2].samples, &ways[3].samples);
-        line(QStringLiteral("batch report to PDF, whole process"), ways[4].samples, &ways[5].samples);
+        line(QStringLiteral("whole report (Report to the first page shown)"), ways[3].samples, &ways[4].samples);
+        line(QStringLiteral("batch report to PDF, whole process"), ways[5].samples, &ways[6].samples);
+        line(QStringLiteral("raw client, %1 attachments at once (as many as the program)").arg(lanes_), ways[2].samples,
+             nullptr);
         line(QStringLiteral("raw client, four attachments at once (the floor)"), ways[1].samples, nullptr);
         std::fflush(stdout);
     }
 
     const Options& options_;
     Target target_;
+    int lanes_; // the statements the program runs at once here
     QTemporaryDir scratch_; // the batch report's PDF
     MainWindowDriver main_;
-    RawClient raw_;
+    RawClient raw_, rawAsOurs_;
 };
 
 // The offscreen platform says once per window that it cannot pass size hints on.

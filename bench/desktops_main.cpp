@@ -264,7 +264,7 @@ double cancelToUsable(MainWindowDriver& main, double after)
     main.window().cxButton1Click(); // returns at once: the statements run apart
     const QDeadlineTimer limit(std::chrono::minutes(10));
     while (StatementRunner::busy() && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the look wakes it every 5 ms
     look.stop();
     if (!sinceCancel.isValid() || StatementRunner::busy())
         throw Error(QStringLiteral("The report ended before Cancel could be pressed"));
