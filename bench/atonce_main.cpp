@@ -99,7 +99,7 @@ QString loadAverage()
 
 QString seconds(double s)
 {
-    return QString::number(s, 'f', s < 10 ? 3 : 2) + QStringLiteral(" s");
+    return QString::number(s, 'f', s < 9.9995 ? 3 : 2) + QStringLiteral(" s"); // never "10.000 s"
 }
 
 QString withNoise(const Samples& s)
