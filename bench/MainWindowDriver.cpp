@@ -2,6 +2,7 @@
 
 #include "Samples.h"
 
+#include "main/PracticeConnection.h"
 #include "main/TfrmMain.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/app/Seams.h"
@@ -41,6 +42,15 @@ reporting::PreviewWindow* openPreview()
     return nullptr;
 }
 
+// A component of the window by the object name it gives it (its form's name).
+template <typename T> T* component(const QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        throw Error(QStringLiteral("The main window has no component named ") + QString::fromLatin1(name));
+    return found;
+}
+
 Statement statementOf(const QString& label, const fb::Query& query)
 {
     Statement s;
@@ -67,25 +77,39 @@ MainWindowDriver::~MainWindowDriver()
 
 void MainWindowDriver::show()
 {
-    window_->ShowLogin = false;
+    window_->skipStartLogin();
     window_->show();
 }
 
 void MainWindowDriver::connect(const Target& target)
 {
+    target_ = target;
     window_->Connect(target.server, target.path, target.user, target.password);
-    if (!window_->DB->connected())
+    if (!window_->connection().connected())
         throw Error(QStringLiteral("Not connected to ") + target.connectString());
+}
+
+fb::Database& MainWindowDriver::database()
+{
+    return window_->connection().database();
 }
 
 Selection MainWindowDriver::tick(int companies, int referrals, const QDate& from, const QDate& to)
 {
-    if (!window_->GP->isOpen())
-        window_->DBAfterConnect();
+    if (!window_->connection().list(PracticeConnection::List::GP).isOpen())
+        connect(target_);
+    // What an earlier selection ticked goes first.
+    for (const char* name : {"Ins", "GPGrid", "ConsGrid"}) {
+        TickListModel& model = *component<TickGrid>(*window_, name)->model();
+        for (int column = 0; column < int(model.columns().size()); ++column)
+            if (model.columns()[column].isTick())
+                for (int r = 0; r < model.recordCount(); ++r)
+                    model.setTick(r, column, false);
+    }
     Selection selection;
     selection.from = from;
     selection.to = to;
-    TickListModel& ins = *window_->Ins->model();
+    TickListModel& ins = *component<TickGrid>(*window_, "Ins")->model();
     const int number = ins.columnIndex(QStringLiteral("Comnumber"));
     const int name = ins.columnIndex(QStringLiteral("Name"));
     const int selected = ins.columnIndex(QStringLiteral("Selected"));
@@ -110,41 +134,34 @@ Selection MainWindowDriver::tick(int companies, int referrals, const QDate& from
             values << model.value(r, referral).toString();
         }
     };
-    tickSome(*window_->GPGrid, QStringLiteral("SelectedGP"), selection.gpReferrals, false);
-    tickSome(*window_->ConsGrid, QStringLiteral("SelectedCons"), selection.consultantReferrals, true);
-    window_->StartDate->setDate(from);
-    window_->Enddate->setDate(to);
+    tickSome(*component<TickGrid>(*window_, "GPGrid"), QStringLiteral("SelectedGP"), selection.gpReferrals, false);
+    tickSome(*component<TickGrid>(*window_, "ConsGrid"), QStringLiteral("SelectedCons"), selection.consultantReferrals,
+             true);
+    component<DatePicker>(*window_, "StartDate")->setDate(from);
+    component<DatePicker>(*window_, "Enddate")->setDate(to);
     return selection;
 }
 
 std::vector<Statement> MainWindowDriver::listStatements() const
 {
     // In the order the window opens them once connected.
-    return {statementOf(QStringLiteral("GP"), *window_->GP),
-            statementOf(QStringLiteral("Cons"), *window_->Cons),
-            statementOf(QStringLiteral("Insurance"), *window_->Insurance)};
+    const PracticeConnection& c = window_->connection();
+    return {statementOf(QStringLiteral("GP"), c.list(PracticeConnection::List::GP)),
+            statementOf(QStringLiteral("Cons"), c.list(PracticeConnection::List::Cons)),
+            statementOf(QStringLiteral("Insurance"), c.list(PracticeConnection::List::Insurance))};
 }
 
 double MainWindowDriver::loadLists(Digest& digest)
 {
-    closeLists();
+    // The connection reads its lists only at a login, and ends their transactions once read.
     Stopwatch watch;
     watch.start();
-    window_->DBAfterConnect();
+    connect(target_);
     watch.stop();
     digest = {};
-    for (const TickGrid* grid : {window_->GPGrid, window_->ConsGrid, window_->Ins})
-        digest.rows += grid->recordCount();
-    // Committed now, as the other ways commit at the end of their turn, so that no way
-    // starts its timing right behind its own commits.
-    closeLists();
+    for (const char* name : {"GPGrid", "ConsGrid", "Ins"})
+        digest.rows += component<TickGrid>(*window_, name)->recordCount();
     return watch.seconds();
-}
-
-void MainWindowDriver::closeLists()
-{
-    if (window_->GP->isOpen())
-        window_->DBBeforeDisconnect(); // the lists close and their transactions commit
 }
 
 double MainWindowDriver::reportToFirstPage()
@@ -171,8 +188,11 @@ double MainWindowDriver::reportToFirstPage()
     watch.start();
     window_->cxButton1Click(); // returns at once: the preview follows the statements
     const QDeadlineTimer limit(std::chrono::minutes(10));
+    // Blocks until an event comes (the look above brings one every millisecond). Not the
+    // overload with a time limit: it ignores WaitForMoreEvents and turns the loop round and
+    // round, a core taken from the server while the statements run.
     while (seconds < 0 && (openPreview() || StatementRunner::busy()) && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     look.stop();
     if (seconds < 0)
         throw Error(QStringLiteral("The report ended without showing a page"));

@@ -8,6 +8,9 @@
 namespace quorvel {
 class ScopedSeams;
 class TfrmMain;
+namespace fb {
+class Database;
+}
 } // namespace quorvel
 
 namespace quorvel::bench {
@@ -30,6 +33,8 @@ public:
     void show();
     // What the login does once the chooser has closed: the lists load into the grids.
     void connect(const Target& target);
+    // The connection the report's statements run on.
+    fb::Database& database();
 
     // Ticks the first `companies` companies in the list's order and, on each referral page,
     // `referrals` values that have a text (a null one cannot be reported on): the GP page from
@@ -40,8 +45,9 @@ public:
     // The three list statements as the window's datasets send them.
     std::vector<Statement> listStatements() const;
 
-    // Times the window's loading code: each list's transaction starts, its statement runs
-    // and its rows go into the grid's model. The lists are closed before and after, untimed.
+    // Times a login again to the same database (the chooser left out): the attach, the check
+    // of the report's columns, each list's transaction, statement and rows into the grid's
+    // model. The connection reads its lists only at a login.
     double loadLists(Digest& digest);
 
     // Presses Report; the time until the preview shows the finished first page. The
@@ -49,11 +55,11 @@ public:
     double reportToFirstPage();
 
 private:
-    void closeLists();
 
     std::unique_ptr<ThrowingMessages> messages_;
     std::unique_ptr<ScopedSeams> seams_;
     std::unique_ptr<TfrmMain> window_;
+    Target target_;
 };
 
 } // namespace quorvel::bench

@@ -6,7 +6,10 @@
 
 #include <firebird/Interface.h>
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 namespace quorvel::bench {
 
@@ -77,6 +80,12 @@ std::vector<unsigned char> parameterBlock(const QStringList& names)
             block.push_back(isc_tpb_rec_version);
         else if (name == QLatin1String("nowait"))
             block.push_back(isc_tpb_nowait);
+        else if (name == QLatin1String("wait"))
+            block.push_back(isc_tpb_wait);
+        else if (name == QLatin1String("read"))
+            block.push_back(isc_tpb_read);
+        else if (name == QLatin1String("write"))
+            block.push_back(isc_tpb_write);
         else
             throw Error(QStringLiteral("The raw client has no tag for \"%1\"").arg(name));
     }
@@ -229,53 +238,118 @@ struct RawClient::Connection {
     }
 };
 
-RawClient::RawClient(const Target& target) : connection_(std::make_unique<Connection>(target)) {}
+RawClient::RawClient(const Target& target, int attachments)
+{
+    for (int i = 0; i < std::max(1, attachments); ++i)
+        connections_.push_back(std::make_unique<Connection>(target));
+}
 
 RawClient::~RawClient() = default;
 
+namespace {
+
+// One statement in a transaction of its own (left open in `transactions`): prepare, bind,
+// fetch every row and read every column.
+void runOne(IAttachment* attachment, ThrowStatusWrapper* s, Transactions& transactions, const Statement& statement,
+            Digest& digest, unsigned& checksum)
+{
+    IUtil* util = master()->getUtilInterface();
+    ITransaction* tra = transactions.start(attachment, s, parameterBlock(statement.transactionParams));
+    Ref<IStatement> prepared(
+        attachment->prepare(s, tra, 0, statement.text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
+    // The markers' values in the types the server described for them.
+    Ref<IMessageMetadata> input(prepared->getInputMetadata(s));
+    std::vector<unsigned char> in(input->getMessageLength(s));
+    for (unsigned i = 0; i < input->getCount(s); ++i) {
+        const short notNull = 0;
+        std::memcpy(in.data() + input->getNullOffset(s, i), &notNull, sizeof notNull);
+        writeValue(util, input->getType(s, i) & ~1u, statement.params.at(i), in.data() + input->getOffset(s, i));
+    }
+    Ref<IMessageMetadata> output(prepared->getOutputMetadata(s));
+    const std::vector<Column> columns = columnsOf(output.get(), s);
+    Ref<IResultSet> cursor(prepared->openCursor(s, tra, input.get(), in.data(), output.get(), 0));
+    std::vector<unsigned char> row(output->getMessageLength(s));
+    while (cursor->fetchNext(s, row.data()) == IStatus::RESULT_OK) {
+        ++digest.rows;
+        digest.firstColumn += readRow(columns, row.data(), checksum);
+    }
+    cursor->close(s);
+    cursor.released();
+    prepared->free(s);
+    prepared.released();
+}
+
+} // namespace
+
 double RawClient::run(const std::vector<Statement>& statements, Digest& digest)
 {
-    Status& status = connection_->status;
-    IUtil* util = master()->getUtilInterface();
+    Connection& connection = *connections_.front();
     Transactions transactions;
     digest = {};
     unsigned checksum = 0;
 
     Stopwatch watch;
     watch.start();
-    status([&](ThrowStatusWrapper* s) {
-        for (const Statement& statement : statements) {
-            ITransaction* tra = transactions.start(connection_->attachment.get(), s,
-                                                   parameterBlock(statement.transactionParams));
-            Ref<IStatement> prepared(connection_->attachment->prepare(
-                s, tra, 0, statement.text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
-            // The markers' values in the types the server described for them.
-            Ref<IMessageMetadata> input(prepared->getInputMetadata(s));
-            std::vector<unsigned char> in(input->getMessageLength(s));
-            for (unsigned i = 0; i < input->getCount(s); ++i) {
-                const short notNull = 0;
-                std::memcpy(in.data() + input->getNullOffset(s, i), &notNull, sizeof notNull);
-                writeValue(util, input->getType(s, i) & ~1u, statement.params.at(i),
-                           in.data() + input->getOffset(s, i));
-            }
-            Ref<IMessageMetadata> output(prepared->getOutputMetadata(s));
-            const std::vector<Column> columns = columnsOf(output.get(), s);
-            Ref<IResultSet> cursor(prepared->openCursor(s, tra, input.get(), in.data(), output.get(), 0));
-            std::vector<unsigned char> row(output->getMessageLength(s));
-            while (cursor->fetchNext(s, row.data()) == IStatus::RESULT_OK) {
-                ++digest.rows;
-                digest.firstColumn += readRow(columns, row.data(), checksum);
-            }
-            cursor->close(s);
-            cursor.released();
-            prepared->free(s);
-            prepared.released();
-        }
+    connection.status([&](ThrowStatusWrapper* s) {
+        for (const Statement& statement : statements)
+            runOne(connection.attachment.get(), s, transactions, statement, digest, checksum);
     });
     watch.stop();
 
-    status([&](ThrowStatusWrapper* s) { transactions.commit(s); });
+    connection.status([&](ThrowStatusWrapper* s) { transactions.commit(s); });
     volatile unsigned keep = checksum; // the bytes are read, not thrown away unseen
+    (void)keep;
+    return watch.seconds();
+}
+
+double RawClient::runAtOnce(const std::vector<Statement>& statements, Digest& digest)
+{
+    // Each attachment's work, status and transactions are its own thread's.
+    struct Lane {
+        std::vector<const Statement*> statements;
+        Transactions transactions;
+        Digest digest;
+        unsigned checksum = 0;
+        std::exception_ptr failure;
+    };
+    const size_t n = std::min(connections_.size(), std::max<size_t>(1, statements.size()));
+    std::vector<Lane> lanes(n);
+    for (size_t i = 0; i < statements.size(); ++i)
+        lanes[i % n].statements.push_back(&statements[i]);
+    auto runLane = [&](size_t l) {
+        Connection& connection = *connections_[l];
+        try {
+            connection.status([&](ThrowStatusWrapper* s) {
+                for (const Statement* statement : lanes[l].statements)
+                    runOne(connection.attachment.get(), s, lanes[l].transactions, *statement, lanes[l].digest,
+                           lanes[l].checksum);
+            });
+        } catch (...) {
+            lanes[l].failure = std::current_exception();
+        }
+    };
+
+    Stopwatch watch;
+    watch.start();
+    {
+        std::vector<std::jthread> threads;
+        for (size_t l = 1; l < n; ++l)
+            threads.emplace_back(runLane, l);
+        runLane(0);
+    }
+    watch.stop();
+
+    digest = {};
+    unsigned checksum = 0;
+    for (size_t l = 0; l < n; ++l) {
+        if (lanes[l].failure)
+            std::rethrow_exception(lanes[l].failure);
+        connections_[l]->status([&](ThrowStatusWrapper* s) { lanes[l].transactions.commit(s); });
+        digest.rows += lanes[l].digest.rows;
+        digest.firstColumn += lanes[l].digest.firstColumn;
+        checksum += lanes[l].checksum;
+    }
+    volatile unsigned keep = checksum;
     (void)keep;
     return watch.seconds();
 }

@@ -12,7 +12,9 @@ namespace quorvel::bench {
 // Nothing of ours is in the way, so the difference to our layer is our layer.
 class RawClient {
 public:
-    explicit RawClient(const Target& target);
+    // `attachments` attachments to the database, for running statements at once; the first
+    // one serves run().
+    explicit RawClient(const Target& target, int attachments = 1);
     ~RawClient();
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
@@ -22,9 +24,14 @@ public:
     // it are not, as the program commits only when the lists or the report close.
     double run(const std::vector<Statement>& statements, Digest& digest);
 
+    // The same statements at once: statement i on attachment i modulo their number, each
+    // attachment's on a thread of its own, in their order. Timed from the start of all to
+    // the last value read of any; the attachments stay open from one run to the next.
+    double runAtOnce(const std::vector<Statement>& statements, Digest& digest);
+
 private:
     struct Connection;
-    std::unique_ptr<Connection> connection_;
+    std::vector<std::unique_ptr<Connection>> connections_;
 };
 
 } // namespace quorvel::bench

@@ -95,7 +95,7 @@ int main(int argc, char** argv)
                 CompanyFigures figures(db);
                 Stopwatch companiesWatch;
                 companiesWatch.start();
-                figures.run(holder.CompanyInList, holder.PeriodStart, holder.PeriodEnd);
+                figures.run(holder.criteria().CompanyInList, holder.criteria().PeriodStart, holder.criteria().PeriodEnd);
                 companiesWatch.stop();
                 const ReportFigures report = holder.figures();
                 const StatisticsRow sum = figures.table(selection, report).rowsSum();

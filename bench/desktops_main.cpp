@@ -1,12 +1,14 @@
-// bench-desktops [--rounds N] [--buffers PAGES] [--window-only|--desktops-only] --program EXE PATH
+// bench-desktops [--rounds N] [--buffers PAGES] [--copies DIR] [--window-only|--desktops-only] --program EXE PATH
 //
 // Several desktops of one practice on one server, and a long report on one desktop, on the
 // practice database at PATH on the local server:
 // - 1, 2, 4 and 8 batch reports started at once (the one-year report of the other
-//   benchmarks, each a whole process): the time until the last has finished, the reports
-//   per second, and the slowest single run; first on the database as it is (the server's
+//   benchmarks, each a whole process): the time until the last has finished and the reports
+//   per second; first on the database as it is (the server's
 //   default page cache), then on a copy whose page cache gfix has set to PAGES pages (a
-//   per-database setting that needs no restart of the server);
+//   per-database setting that needs no restart of the server; the copy goes into DIR, by
+//   default the database's folder); each with the report's statements at once (as the
+//   program runs them) and one at a time (--one-attachment), side by side;
 // - a one-year and a ten-year report pressed in the main window: the longest time the
 //   window goes without a repaint while the report runs, and the time from Cancel in the
 //   progress window until the wizard takes input again.
@@ -25,6 +27,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -48,6 +51,13 @@ QByteArray fixed(double value, int decimals)
     return QByteArray::number(value, 'f', decimals);
 }
 
+// The system's load average over the last minute, as the run met it.
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
+}
+
 struct Options {
     int rounds = 3;
     int buffers = 0; // pages; 0: no comparison
@@ -55,6 +65,7 @@ struct Options {
     bool desktopsOnly = false;
     QString program;
     QString path;
+    QString copies; // where the copy with its own page cache goes; empty: beside the database
 };
 
 Options parse(const QStringList& arguments)
@@ -71,6 +82,8 @@ Options parse(const QStringList& arguments)
             o.windowOnly = true;
         else if (a == QLatin1String("--desktops-only"))
             o.desktopsOnly = true;
+        else if (a == QLatin1String("--copies") && hasValue)
+            o.copies = arguments[++i];
         else if (a == QLatin1String("--program") && hasValue)
             o.program = arguments[++i];
         else if (!a.startsWith(QLatin1String("--")))
@@ -79,7 +92,7 @@ Options parse(const QStringList& arguments)
             throw Error(QStringLiteral("unknown argument ") + a);
     }
     if (o.program.isEmpty() || o.path.isEmpty())
-        throw Error(QStringLiteral("usage: bench-desktops [--rounds N] [--buffers PAGES] [--window-only|--desktops-only] --program EXE PATH"));
+        throw Error(QStringLiteral("usage: bench-desktops [--rounds N] [--buffers PAGES] [--copies DIR] [--window-only|--desktops-only] --program EXE PATH"));
     return o;
 }
 
@@ -118,46 +131,54 @@ Group runTogether(const QString& program, const QStringList& arguments, const QS
     return g;
 }
 
-// The batch reports at once on each database in turn, round by round, so a load that comes
-// and goes on a shared machine falls on both alike.
+// The batch reports at once on each database, with the statements at once and one at a time,
+// in turn, round by round, so a load that comes and goes on a shared machine falls on all alike.
 void desktopsTable(const Options& o, const Selection& selection, const std::vector<std::pair<QString, QString>>& databases,
                    const QString& scratch)
 {
     std::vector<QStringList> arguments;
-    std::printf("\n#### Many desktops: batch reports started at once\n\n| reports at once |");
+    std::vector<QString> labels;
     for (const auto& [label, path] : databases) {
         QStringList a = batchArguments(Target::local(path), selection, QString());
         a.remove(a.indexOf(QStringLiteral("--pdf")), 2); // the PDF is each run's own
         arguments.push_back(a);
-        runTogether(o.program, a, scratch + "/warm", 1); // the server's cache and the program's files
-        std::printf(" %s: all finished | reports per second | slowest run |", qPrintable(label));
+        labels.push_back(label + QStringLiteral(", statements at once"));
+        arguments.push_back(a + QStringList{QStringLiteral("--one-attachment")});
+        labels.push_back(label + QStringLiteral(", one at a time"));
     }
-    std::printf("\n|---:|");
-    for (size_t d = 0; d < databases.size(); ++d)
-        std::printf("---:|---:|---:|");
-    std::printf("\n");
+    std::printf("\n#### Many desktops: batch reports started at once\n\n| reports at once |");
+    for (size_t v = 0; v < arguments.size(); ++v) {
+        runTogether(o.program, arguments[v], scratch + "/warm", 1); // the server's cache and the program's files
+        std::printf(" %s: all finished | reports per second |", qPrintable(labels[v]));
+    }
+    std::printf(" load before |\n|---:|");
+    for (size_t d = 0; d < arguments.size(); ++d)
+        std::printf("---:|---:|");
+    std::printf("---:|\n");
     for (int count : {1, 2, 4, 8}) {
-        std::vector<Samples> wall(databases.size()), slowest(databases.size());
+        const QByteArray load = loadAverage();
+        std::vector<Samples> wall(arguments.size());
         for (int r = 0; r < o.rounds; ++r)
-            for (size_t d = 0; d < databases.size(); ++d) {
+            for (size_t d = 0; d < arguments.size(); ++d) {
                 const Group g = runTogether(o.program, arguments[d], scratch + "/r", count);
-                wall[d].add(g.wall);
-                slowest[d].add(g.slowest);
+                wall[d].add(g.wall); // the slowest run's end: all are started together
             }
         std::printf("| %d |", count);
-        for (size_t d = 0; d < databases.size(); ++d)
-            std::printf(" %s s | %s | %s s |", fixed(wall[d].median(), 2).constData(),
-                        fixed(count / wall[d].median(), 2).constData(), fixed(slowest[d].median(), 2).constData());
-        std::printf("\n");
+        for (size_t d = 0; d < arguments.size(); ++d)
+            std::printf(" %s s | %s |", fixed(wall[d].median(), 2).constData(),
+                        fixed(count / wall[d].median(), 2).constData());
+        std::printf(" %s |\n", load.constData());
         std::fflush(stdout);
     }
 }
 
 // A copy of the database whose page cache is `pages` pages: the server reads the setting
 // from the file's header when it first opens it, so the running server needs no restart.
-QString copyWithBuffers(const QString& path, int pages)
+QString copyWithBuffers(const QString& path, int pages, QString folder)
 {
-    const QString copy = QFileInfo(path).absolutePath() + QStringLiteral("/buffers-%1.fdb").arg(pages);
+    if (folder.isEmpty())
+        folder = QFileInfo(path).absolutePath();
+    const QString copy = folder + QStringLiteral("/buffers-%1.fdb").arg(pages);
     QFile::remove(copy);
     if (!QFile::copy(path, copy))
         throw Error(QStringLiteral("Cannot copy ") + path);
@@ -243,7 +264,7 @@ double cancelToUsable(MainWindowDriver& main, double after)
     main.window().cxButton1Click(); // returns at once: the statements run apart
     const QDeadlineTimer limit(std::chrono::minutes(10));
     while (StatementRunner::busy() && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the look wakes it every 5 ms
     look.stop();
     if (!sinceCancel.isValid() || StatementRunner::busy())
         throw Error(QStringLiteral("The report ended before Cancel could be pressed"));
@@ -299,7 +320,7 @@ int main(int argc, char** argv)
         std::vector<std::pair<QString, QString>> databases{{QStringLiteral("server's default cache"), o.path}};
         QString copy;
         if (o.buffers > 0) {
-            copy = copyWithBuffers(o.path, o.buffers);
+            copy = copyWithBuffers(o.path, o.buffers, o.copies);
             databases.push_back({QStringLiteral("%1 pages").arg(o.buffers), copy});
         }
         desktopsTable(o, selection, databases, scratch.path());

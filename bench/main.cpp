@@ -146,7 +146,7 @@ void writeIsqlScript(const QString& path)
     main.connect(Target::local(path));
     const Selection selection = main.tick(reportCompanies, reportReferrals, reportFrom(), reportTo());
     std::vector<Statement> statements = main.listStatements();
-    for (Statement& s : BeforePrintDriver(*main.window().DB, selection).statements())
+    for (Statement& s : BeforePrintDriver(main.database(), selection).statements())
         statements.push_back(std::move(s));
     const QByteArray script = isqlScript(statements);
     std::fwrite(script.constData(), 1, size_t(script.size()), stdout);
@@ -162,7 +162,7 @@ public:
         main_.connect(target_);
         selection_ = main_.tick(reportCompanies, reportReferrals, reportFrom(), reportTo());
         lists_ = main_.listStatements();
-        beforePrint_ = std::make_unique<BeforePrintDriver>(*main_.window().DB, selection_);
+        beforePrint_ = std::make_unique<BeforePrintDriver>(main_.database(), selection_);
         statistics_ = beforePrint_->statements();
         raw_ = std::make_unique<RawClient>(target_);
         qt_ = std::make_unique<QtDriver>(target_);
@@ -172,7 +172,7 @@ public:
     std::vector<Row> run()
     {
         std::vector<Row> rows{lists(), beforePrintStep()};
-        // Loading the lists again cleared the ticks, as it does in the program.
+        // The login again cleared the ticks, as it does in the program.
         main_.tick(reportCompanies, reportReferrals, reportFrom(), reportTo());
         rows.push_back(wholeReport());
         rows.push_back(batchReport());
@@ -191,13 +191,15 @@ public:
 private:
     Row lists()
     {
-        Row r{QStringLiteral("three lists into the grids (GP, Cons, Insurance)")};
+        // The connection reads its lists only at a login: ours is a login again (attach and
+        // the check of the report's columns included), against the three lists alone.
+        Row r{QStringLiteral("login again to the three lists in the grids (GP, Cons, Insurance; raw and Qt: the lists alone)")};
         sideBySide(r.measure,
                    {{QStringLiteral("our program"), &r.ours, [&](Digest& d) { return main_.loadLists(d); }},
                     {QStringLiteral("raw client"), &r.raw, [&](Digest& d) { return raw_->run(lists_, d); }},
                     {QStringLiteral("Qt driver"), &r.qt, [&](Digest& d) { return qt_->run(lists_, d); }}},
                    options_.runs, notes_);
-        return withClientBudget(r);
+        return r;
     }
 
     Row beforePrintStep()
