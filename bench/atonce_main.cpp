@@ -15,6 +15,7 @@
 // round; the two raw ways must count the same. Prints a Markdown table: medians, and the
 // ratios to the raw client in turn as medians of the round-by-round ratios. Credentials come
 // from ISC_USER / ISC_PASSWORD.
+#include "OffscreenMessages.h"
 #include "BatchArguments.h"
 #include "BeforePrintDriver.h"
 #include "ChildProcess.h"
@@ -236,19 +237,6 @@ private:
     RawClient raw_, rawAsOurs_;
 };
 
-// The offscreen platform says once per window that it cannot pass size hints on.
-QtMessageHandler otherMessages = nullptr;
-
-void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("support raise()")))
-        return;
-    if (otherMessages)
-        otherMessages(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -259,7 +247,7 @@ int main(int argc, char** argv)
     // own `oneAttachment` turns the statements at once off here.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    otherMessages = qInstallMessageHandler(quietOffscreen);
+    quietOffscreenMessages();
     Application app(argc, argv);
     applyLook(app);
     try {

@@ -10,6 +10,7 @@
 //
 // With --isql-script, writes the same statements for the database at PATH as an isql
 // script that shows their plans and the server's times, for looking at indexes.
+#include "OffscreenMessages.h"
 #include "BatchArguments.h"
 #include "BeforePrintDriver.h"
 #include "ChildProcess.h"
@@ -327,20 +328,6 @@ void benchDatabase(const Options& options, const QString& name, const QString& p
     std::fflush(stdout);
 }
 
-// The offscreen platform says once per window that it cannot pass size hints on; that
-// is no news, and the table stays readable without it.
-QtMessageHandler otherMessages = nullptr;
-
-void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    if (otherMessages)
-        otherMessages(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -348,7 +335,7 @@ int main(int argc, char** argv)
     // The windows are real, the screen is not: nothing needs a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    otherMessages = qInstallMessageHandler(quietOffscreen);
+    quietOffscreenMessages();
     Application app(argc, argv);
     applyLook(app);
     try {

@@ -4,6 +4,7 @@
 // once otherwise, so the same database gives a long run to cancel and a quick one to check.
 #include "FakeSeams.h"
 #include "PrintedFigures.h"
+#include "ServerWatch.h"
 #include "TestSupport.h"
 #include "Waiting.h"
 #include "WizardSupport.h"
@@ -145,14 +146,7 @@ class LongReportTest : public QObject {
     }
 
     // This process's attachments to the practice database.
-    int attachments()
-    {
-        const QString out = test::runIsql(
-            path_, QStringLiteral("select 'attached=' || count(*) from mon$attachments where mon$remote_pid = %1;")
-                       .arg(QCoreApplication::applicationPid()));
-        const qsizetype at = out.indexOf(QStringLiteral("attached="));
-        return at < 0 ? -1 : out.mid(at + 9).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
-    }
+    int attachments() { return test::attachmentCount(path_, QCoreApplication::applicationPid()); }
 
     // Ends this process's further attachments from the server's side, as an administrator
     // would; the wizard's own connection (the first) stays.

@@ -15,42 +15,51 @@
 
 namespace quorvel::test {
 
-int attachmentCount(const QString& databasePath)
+namespace {
+
+// One count read through isql: `sql` names its column `name` (in upper case in isql's list
+// output). -1 when isql printed no such line.
+int countThroughIsql(const QString& databasePath, const QString& name, const QString& sql)
 {
     const QString database = databasePath.contains(QLatin1Char(':')) ? databasePath : localDatabase(databasePath);
-    const QString out = QString::fromLatin1(isql({QStringLiteral("-bail"), database},
-                                                 "set list on;\nselect count(*) as others from mon$attachments "
-                                                 "where mon$attachment_id <> current_connection;\n"));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("OTHERS\\s+(\\d+)")).match(out);
+    const QString out = QString::fromLatin1(
+        isql({QStringLiteral("-bail"), database}, (QStringLiteral("set list on;\n") + sql + QStringLiteral(";\n")).toLatin1()));
+    const QRegularExpressionMatch m = QRegularExpression(name.toUpper() + QStringLiteral("\\s+(\\d+)")).match(out);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+int attachmentCount(const QString& databasePath)
+{
+    return countThroughIsql(databasePath, QStringLiteral("others"),
+                            QStringLiteral("select count(*) as others from mon$attachments "
+                                           "where mon$attachment_id <> current_connection"));
+}
+
+int attachmentCount(const QString& databasePath, qint64 pid)
+{
+    return countThroughIsql(databasePath, QStringLiteral("attached"),
+                            QStringLiteral("select count(*) as attached from mon$attachments where mon$remote_pid = %1")
+                                .arg(pid));
 }
 
 int transactionCount(const QString& databasePath, qint64 pid)
 {
-    const QString database = databasePath.contains(QLatin1Char(':')) ? databasePath : localDatabase(databasePath);
-    const QString out = QString::fromLatin1(
-        isql({QStringLiteral("-bail"), database},
-             QStringLiteral("set list on;\nselect count(*) as open_transactions from mon$transactions t "
-                            "join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id "
-                            "where a.mon$remote_pid = %1;\n")
-                 .arg(pid)
-                 .toLatin1()));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("OPEN_TRANSACTIONS\\s+(\\d+)")).match(out);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
+    return countThroughIsql(databasePath, QStringLiteral("open_transactions"),
+                            QStringLiteral("select count(*) as open_transactions from mon$transactions t "
+                                           "join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id "
+                                           "where a.mon$remote_pid = %1")
+                                .arg(pid));
 }
 
 int runningStatementCount(const QString& databasePath, qint64 pid)
 {
-    const QString database = databasePath.contains(QLatin1Char(':')) ? databasePath : localDatabase(databasePath);
-    const QString out = QString::fromLatin1(
-        isql({QStringLiteral("-bail"), database},
-             QStringLiteral("set list on;\nselect count(*) as running_statements from mon$statements s "
-                            "join mon$attachments a on a.mon$attachment_id = s.mon$attachment_id "
-                            "where s.mon$state = 1 and a.mon$remote_pid = %1;\n")
-                 .arg(pid)
-                 .toLatin1()));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("RUNNING_STATEMENTS\\s+(\\d+)")).match(out);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
+    return countThroughIsql(databasePath, QStringLiteral("running_statements"),
+                            QStringLiteral("select count(*) as running_statements from mon$statements s "
+                                           "join mon$attachments a on a.mon$attachment_id = s.mon$attachment_id "
+                                           "where s.mon$state = 1 and a.mon$remote_pid = %1")
+                                .arg(pid));
 }
 
 qint64 firebirdServerPid()

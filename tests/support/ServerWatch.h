@@ -10,6 +10,8 @@ namespace quorvel::test {
 // The attachments to a database of the local server (a path, or a connection string), other than the counting one, read
 // through isql: a connection apart from the program under test. Throws Error when isql fails.
 int attachmentCount(const QString& databasePath);
+// The attachments of the process `pid` to a database of the local server, read as above.
+int attachmentCount(const QString& databasePath, qint64 pid);
 
 // The transactions open on a database of the local server in the attachments of the process
 // `pid`, read through isql as above.
